@@ -1,0 +1,157 @@
+// The headless stand-in for the client library: it binds like the real one, prints
+// console output on the terminal and takes console lines typed there.
+#include "client/HeadlessGame.h"
+#include "client/HeadlessServices.h"
+#include "platform/Clock.h"
+#include "platform/Terminal.h"
+#include "runtime/Cp1251.h"
+#include "runtime/api/Timer.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace
+{
+SEngineApi* s_pEngine = nullptr;
+// A 5-6-5 display.
+SPixelFormat s_pixelFormat = {11, 0x1f, 5, 0x3f, 0, 0x1f};
+
+CHeadlessGame* s_pGame = nullptr;
+CHeadlessUi s_ui;
+CHeadlessSound s_sound;
+CHeadlessEnvironment s_environment;
+CHeadlessHistory s_history;
+CHeadlessMessages s_messages;
+
+// The frame waits this long for typed input, which also keeps an idle loop cool.
+constexpr int FRAME_WAIT_MS = 5;
+
+void ConsoleLine(const std::string& line)
+{
+    Record().m_events.emplace_back("Typed " + line);
+}
+
+void Client_Init()
+{
+    ++Record().m_initCalls;
+    if (s_pGame == nullptr)
+        s_pGame = new CHeadlessGame;
+    // The host copies the display format from here after both libraries started.
+    s_pEngine->m_pPixelFormat = &s_pixelFormat;
+    PrintConsoleLine("Headless client: Server and client libraries bound");
+}
+
+void Client_Shutdown()
+{
+    ++Record().m_shutdownCalls;
+    delete s_pGame;
+    s_pGame = nullptr;
+    PrintConsoleLine("Headless client: shut down");
+}
+
+void Client_Frame(CTimer* timer)
+{
+    SHeadlessRecord& record = Record();
+    ++record.m_frames;
+    record.m_lastFrameTime = timer ? timer->GetTime() : 0;
+    std::string line;
+    if (plat::ReadTerminalLine(line, FRAME_WAIT_MS))
+        ConsoleLine(Utf8ToCp1251(line.c_str()));
+    else if (plat::TerminalInputClosed())
+        plat::SleepMilliseconds(FRAME_WAIT_MS);
+}
+
+void Client_OnServerInfo(const SServerInfo* info)
+{
+    RecordEvent("ServerInfo %s %s %d/%d", info->m_hostName, info->m_location, info->m_clients, info->m_maxClients);
+}
+
+void* Client_GetMainWindow()
+{
+    static int s_window;
+    return &s_window;
+}
+
+void Client_ConsolePrint(const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    Record().m_printed.emplace_back(text);
+    PrintConsoleLine(text);
+}
+
+void Client_DebugLine(int32_t, int32_t, int32_t, int32_t, uint32_t)
+{
+}
+
+void Client_DebugCircle(int32_t, int32_t, int32_t, uint32_t, int32_t)
+{
+}
+
+void Client_DebugSector(int32_t, int32_t, int32_t, float, float, uint32_t, int32_t)
+{
+}
+
+void Client_DebugCaption(const char*, int32_t, int32_t, int32_t)
+{
+}
+
+void Client_DebugPrint(const char*, ...)
+{
+}
+
+void Client_PrepareLocation()
+{
+    RecordEvent("PrepareLocation");
+}
+
+void Client_CaptureScreen(CMemStream*, int32_t width, int32_t height)
+{
+    RecordEvent("CaptureScreen %d %d", width, height);
+}
+
+void Client_OnGameLoaded()
+{
+    RecordEvent("GameLoaded");
+}
+} // namespace
+
+extern "C" __attribute__((visibility("default"))) void GetClientAPI(SEngineApi* engine, SClientApi* table)
+{
+    ++Record().m_entryCalls;
+    Record().m_pEngine = engine;
+    s_pEngine = engine;
+    if (s_pGame == nullptr)
+        s_pGame = new CHeadlessGame;
+    std::memset(table, 0, sizeof(*table));
+    table->m_pfnInit = Client_Init;
+    table->m_pfnShutdown = Client_Shutdown;
+    table->m_pfnFrame = Client_Frame;
+    table->m_pfnOnServerInfo = Client_OnServerInfo;
+    table->m_pGame = s_pGame;
+    table->m_pUi = &s_ui;
+    table->m_pSound = &s_sound;
+    table->m_pEnvironment = &s_environment;
+    table->m_pHistory = &s_history;
+    table->m_pMessages = &s_messages;
+    table->m_pfnGetMainWindow = Client_GetMainWindow;
+    table->m_pfnConsolePrint = Client_ConsolePrint;
+    table->m_pfnDebugLine = Client_DebugLine;
+    table->m_pfnDebugCircle = Client_DebugCircle;
+    table->m_pfnDebugSector = Client_DebugSector;
+    table->m_pfnDebugCaption = Client_DebugCaption;
+    table->m_pfnDebugPrint = Client_DebugPrint;
+    table->m_pfnPrepareLocation = Client_PrepareLocation;
+    table->m_pfnCaptureScreen = Client_CaptureScreen;
+    table->m_pfnOnGameLoaded = Client_OnGameLoaded;
+}
+
+extern "C" __attribute__((visibility("default"))) SHeadlessRecord* GetHeadlessRecord()
+{
+    return &Record();
+}

@@ -1,0 +1,327 @@
+#include "client/HeadlessGame.h"
+
+#include "client/HeadlessServices.h"
+
+#include <cstring>
+
+namespace
+{
+bool ValidId(int32_t id)
+{
+    return id >= 0 && id < 256;
+}
+
+SItemInfo Stored(const SItemInfo& item)
+{
+    SItemInfo copy = item;
+    copy.m_pSpecials = nullptr;
+    copy.m_specialCount = 0;
+    return copy;
+}
+} // namespace
+
+CHeadlessGame::CHeadlessGame()
+{
+    std::memset(m_objects, 0, sizeof(m_objects));
+    std::memset(m_baselines, 0, sizeof(m_baselines));
+    std::memset(m_hasObject, 0, sizeof(m_hasObject));
+    std::memset(m_hasBaseline, 0, sizeof(m_hasBaseline));
+    std::memset(&m_roleData, 0, sizeof(m_roleData));
+    std::memset(&m_dialog, 0, sizeof(m_dialog));
+}
+
+void CHeadlessGame::AddClientFX(const SClientFX* fx)
+{
+    RecordEvent("ClientFX %d %d %d %s", fx->m_kind, fx->m_value, fx->m_secondValue, fx->m_text.c_str());
+}
+
+void CHeadlessGame::ShowPersonText(int32_t objectId, const char* text)
+{
+    RecordEvent("PersonText %d %s", objectId, text ? text : "");
+}
+
+void CHeadlessGame::SetStatusText(const char* text)
+{
+    RecordEvent("StatusText %s", text ? text : "");
+    PrintConsoleLine(text ? text : "");
+}
+
+void CHeadlessGame::GetPlayerRoleData(SRoleData* out)
+{
+    *out = m_roleData;
+}
+
+void CHeadlessGame::ShowText(const char* text)
+{
+    RecordEvent("ShowText %s", text ? text : "");
+}
+
+void CHeadlessGame::BeginLoading()
+{
+    RecordEvent("BeginLoading");
+}
+
+void CHeadlessGame::PrepareGameLoad(int32_t flag)
+{
+    RecordEvent("PrepareGameLoad %d", flag);
+}
+
+void CHeadlessGame::SetMapHeight(int32_t height)
+{
+    RecordEvent("MapHeight %d", height);
+}
+
+void CHeadlessGame::SetCameraPosition(int32_t x, int32_t y, int32_t)
+{
+    RecordEvent("Camera %d %d", x, y);
+}
+
+void CHeadlessGame::OnFrameReceived()
+{
+}
+
+void CHeadlessGame::SetTurnBased(int32_t)
+{
+}
+
+void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
+{
+    RecordEvent("ClientInfo %d %s", client, info ? info->m_name.c_str() : "");
+}
+
+void CHeadlessGame::SetClientNumber(int32_t client)
+{
+    m_clientNumber = client;
+    RecordEvent("ClientNumber %d", client);
+}
+
+void CHeadlessGame::GetInputEvent(SInputEvent* out)
+{
+    std::memset(out, 0, sizeof(*out));
+}
+
+void CHeadlessGame::PlaceObject(int32_t id, int32_t cellX, int32_t cellY)
+{
+    RecordEvent("PlaceObject %d %d %d", id, cellX, cellY);
+}
+
+int32_t CHeadlessGame::HasObject(int32_t id)
+{
+    return ValidId(id) && m_hasObject[id] ? 1 : 0;
+}
+
+SObjectState* CHeadlessGame::GetObjectState(int32_t id)
+{
+    return ValidId(id) && m_hasObject[id] ? &m_objects[id] : nullptr;
+}
+
+SObjectState* CHeadlessGame::GetObjectBaseline(int32_t id)
+{
+    return ValidId(id) && m_hasBaseline[id] ? &m_baselines[id] : nullptr;
+}
+
+void CHeadlessGame::UpdateObject(SObjectState* state)
+{
+    if (state == nullptr || !ValidId(state->m_id))
+        return;
+    m_objects[state->m_id] = *state;
+    m_hasObject[state->m_id] = true;
+}
+
+void CHeadlessGame::SetObjectBaseline(const SObjectState* state)
+{
+    if (state == nullptr || !ValidId(state->m_id))
+        return;
+    m_baselines[state->m_id] = *state;
+    m_hasBaseline[state->m_id] = true;
+}
+
+void CHeadlessGame::SetItem(const SItemInfo* item)
+{
+    if (item != nullptr)
+        m_items[item->m_number] = Stored(*item);
+}
+
+void CHeadlessGame::RemoveObject(int32_t id, int32_t)
+{
+    if (ValidId(id))
+        m_hasObject[id] = false;
+}
+
+void CHeadlessGame::PlaySfx(int32_t code)
+{
+    RecordEvent("Sfx %d", code);
+}
+
+void CHeadlessGame::SetBlowCounter(int32_t)
+{
+}
+
+void CHeadlessGame::GetClientMode(int32_t* mode, int32_t* value)
+{
+    *mode = 0;
+    *value = 0;
+}
+
+void CHeadlessGame::SetContainers(int32_t, int32_t, int32_t)
+{
+}
+
+int32_t CHeadlessGame::GetAdvancedCommand(SAdvancedCommand*)
+{
+    return 0;
+}
+
+int32_t CHeadlessGame::GetTransferAll(int32_t*, int32_t*, int32_t*)
+{
+    return 0;
+}
+
+void CHeadlessGame::OnActivization(int32_t type, int32_t argument)
+{
+    RecordEvent("Activization %d %d", type, argument);
+}
+
+void CHeadlessGame::SetAvailableDamage(int32_t)
+{
+}
+
+void CHeadlessGame::SetMonsterStatistics(int32_t, const uint16_t*, const uint16_t*)
+{
+}
+
+void CHeadlessGame::AddQuestBaseline(const SDiaryQuest*)
+{
+}
+
+void CHeadlessGame::UpdateQuests(int32_t, const SDiaryQuest*)
+{
+}
+
+void CHeadlessGame::SetRoleStates(int32_t, const SRoleState*)
+{
+}
+
+int32_t CHeadlessGame::GetRoleChanges(SRoleData*)
+{
+    return 0;
+}
+
+void CHeadlessGame::SetRoleData(const SRoleData* data)
+{
+    if (data != nullptr)
+        m_roleData = *data;
+}
+
+int32_t CHeadlessGame::GetCurrentWeapon()
+{
+    return -1;
+}
+
+int32_t CHeadlessGame::GetCurrentImpact()
+{
+    return -1;
+}
+
+int32_t CHeadlessGame::GetGameState()
+{
+    return -1;
+}
+
+int32_t CHeadlessGame::IsWearQueryPending()
+{
+    return 0;
+}
+
+void CHeadlessGame::SetWeather(int32_t weather)
+{
+    RecordEvent("Weather %d", weather);
+}
+
+void CHeadlessGame::SyncGameTime(const SGameTimeSync*)
+{
+}
+
+void CHeadlessGame::SetDialogData(const SDialogState* state)
+{
+    if (state == nullptr)
+        return;
+    m_dialog = *state;
+    // A headless player reads nothing, but acknowledges what arrived so the
+    // server does not resend it forever.
+    m_dialogAck = state->m_changed;
+}
+
+int32_t CHeadlessGame::GetDlgClick()
+{
+    return 0;
+}
+
+int32_t CHeadlessGame::GetDlgAck()
+{
+    int32_t ack = m_dialogAck;
+    m_dialogAck = 0;
+    return ack;
+}
+
+SItemInfo* CHeadlessGame::GetItemBaseline(int32_t number)
+{
+    auto it = m_itemBaselines.find(number);
+    return it == m_itemBaselines.end() ? nullptr : &it->second;
+}
+
+SItemInfo* CHeadlessGame::GetItem(int32_t number)
+{
+    auto it = m_items.find(number);
+    return it == m_items.end() ? nullptr : &it->second;
+}
+
+void CHeadlessGame::UpdateItem(SItemInfo* item)
+{
+    if (item != nullptr)
+        m_items[item->m_number] = Stored(*item);
+}
+
+int32_t CHeadlessGame::HasItem(int32_t number)
+{
+    return m_items.count(number) ? 1 : 0;
+}
+
+int32_t CHeadlessGame::GetItemTransaction(uint8_t*)
+{
+    return 0;
+}
+
+int32_t CHeadlessGame::GetItemUsing(uint8_t*)
+{
+    return 0;
+}
+
+void CHeadlessGame::RemoveItem(int32_t number)
+{
+    m_items.erase(number);
+}
+
+int32_t CHeadlessGame::GetFocusedEntity()
+{
+    return -1;
+}
+
+int32_t CHeadlessGame::IsReady()
+{
+    return 1;
+}
+
+void CHeadlessGame::OnGameStatus()
+{
+    RecordEvent("GameStatus");
+}
+
+void CHeadlessGame::ClearGameState()
+{
+    std::memset(m_hasObject, 0, sizeof(m_hasObject));
+    std::memset(m_hasBaseline, 0, sizeof(m_hasBaseline));
+    m_items.clear();
+    m_itemBaselines.clear();
+    RecordEvent("ClearGameState");
+}

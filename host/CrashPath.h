@@ -1,0 +1,19 @@
+// What happens when a pass of the restart loop fails: the log file is moved into
+// "bugreport" under the local date and time, then the program ends.
+#pragma once
+
+#include "platform/System.h"
+
+// The 24-character local-time text ("Thu Dec 17 10:41:15 2026") followed by '\n';
+// out holds at least 26 bytes.
+void FormatCrashTime(const plat::SLocalTime& time, char* out);
+// "bugreport/Thu Dec 17 10.41.15 2026.txt" for that time; out holds at least 64 bytes.
+void FormatBugReportName(const plat::SLocalTime& time, char* out);
+// Moves "Logfile.log" to its report name; an existing report is never replaced.
+// Only async-signal-safe services are used, so a fault handler may call it.
+bool MoveLogToBugReport(const plat::SLocalTime& time);
+
+// Faults inside a pass take the same path; the local time is worked out from the
+// clock and the offset taken when the guard is armed, without the C library.
+void ArmFaultCrashPath();
+void DisarmFaultCrashPath();

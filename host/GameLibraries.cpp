@@ -1,0 +1,127 @@
+#include "host/GameLibraries.h"
+
+#include "host/DefaultAllocator.h"
+#include "host/HostGlobals.h"
+#include "runtime/Exception.h"
+#include "runtime/FormatTemp.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+SEngineApi g_engineApi;
+SServerApi g_serverApi;
+SClientApi g_clientApi;
+SPixelFormat g_pixelFormat;
+plat::ModuleHandle g_hServerLib = nullptr;
+plat::ModuleHandle g_hClientLib = nullptr;
+PFN_GetServerAPI g_pfnGetServerAPI = nullptr;
+PFN_GetClientAPI g_pfnGetClientAPI = nullptr;
+
+void FillEngineTable()
+{
+    std::memset(&g_engineApi, 0, sizeof(g_engineApi));
+    g_engineApi.m_nVersion = 1;
+    g_engineApi.m_pMemoryManager = g_pMemoryManager;
+    g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;
+    g_engineApi.m_pfnSpawnItemBaseline = Engine_SpawnItemBaseline;
+    g_engineApi.m_pfnBroadcastStatusString = Engine_BroadcastStatusString;
+    g_engineApi.m_pfnQueueClientFX = Engine_QueueClientFX;
+    g_engineApi.m_pfnResetSounds = Engine_ResetSounds;
+    g_engineApi.m_pfnGetClientApi = Engine_GetClientApi;
+    g_engineApi.m_pfnGetServerApi = Engine_GetServerApi;
+}
+
+int LoadGameLibraries(const char* serverFile, const char* clientFile)
+{
+    g_hServerLib = plat::LoadModule(serverFile);
+    if (g_hServerLib == nullptr)
+        throw CException(FormatTemp("Can't attached '%s'", serverFile));
+    g_hClientLib = plat::LoadModule(clientFile);
+    if (g_hClientLib == nullptr)
+        throw CException(FormatTemp("Can't attached '%s'", clientFile));
+    g_pfnGetServerAPI = reinterpret_cast<PFN_GetServerAPI>(plat::GetModuleSymbol(g_hServerLib, "GetServerAPI"));
+    if (g_pfnGetServerAPI == nullptr)
+        throw CException(FormatTemp("Incorrect or corrupted %s", serverFile));
+    g_pfnGetClientAPI = reinterpret_cast<PFN_GetClientAPI>(plat::GetModuleSymbol(g_hClientLib, "GetClientAPI"));
+    if (g_pfnGetClientAPI == nullptr)
+        throw CException(FormatTemp("Incorrect or corrupted %s", clientFile));
+
+    FillEngineTable();
+    g_pfnGetClientAPI(&g_engineApi, &g_clientApi);
+    g_pfnGetServerAPI(&g_engineApi, &g_serverApi);
+    g_serverApi.m_pfnInit();
+    g_clientApi.m_pfnInit();
+
+    // Every sprite load converts with the pixel format and sound names go to the
+    // sound object unchecked, so a client library without them is refused here.
+    if (g_engineApi.m_pPixelFormat == nullptr || g_clientApi.m_pSound == nullptr)
+        throw CException(FormatTemp("Incorrect or corrupted %s", clientFile));
+    g_pixelFormat = *g_engineApi.m_pPixelFormat;
+    return 1;
+}
+
+bool GameLibrariesBound()
+{
+    return g_clientApi.m_pfnShutdown != nullptr;
+}
+
+void UnloadGameLibraries()
+{
+    // The client's shutdown word doubles as the bound flag.
+    if (g_clientApi.m_pfnShutdown == nullptr)
+        return;
+    g_serverApi.m_pfnShutdown();
+    g_clientApi.m_pfnShutdown();
+    g_pfnGetClientAPI = nullptr;
+    g_pfnGetServerAPI = nullptr;
+    plat::FreeModule(g_hClientLib);
+    plat::FreeModule(g_hServerLib);
+    std::memset(&g_clientApi, 0, sizeof(g_clientApi));
+    std::memset(&g_serverApi, 0, sizeof(g_serverApi));
+    g_hClientLib = nullptr;
+    g_hServerLib = nullptr;
+}
+
+void Engine_SpawnBaseline(const SObjectState*)
+{
+}
+
+void Engine_SpawnItemBaseline(const SItemInfo*)
+{
+}
+
+void Engine_BroadcastStatusString(const char*)
+{
+}
+
+void Engine_QueueClientFX(const SClientFX*)
+{
+}
+
+void Engine_ResetSounds()
+{
+    g_clientApi.m_pSound->ReleaseAll();
+}
+
+SClientApi* Engine_GetClientApi()
+{
+    return &g_clientApi;
+}
+
+SServerApi* Engine_GetServerApi()
+{
+    return &g_serverApi;
+}
+
+void HostPrint(const char* format, ...)
+{
+    if (g_clientApi.m_pfnConsolePrint == nullptr)
+        return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    g_clientApi.m_pfnConsolePrint("%s", text);
+}

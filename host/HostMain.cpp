@@ -1,0 +1,146 @@
+#include "host/HostMain.h"
+
+#include "host/CrashPath.h"
+#include "host/DefaultAllocator.h"
+#include "host/GameLibraries.h"
+#include "host/HostGlobals.h"
+#include "platform/Registry.h"
+#include "platform/Signals.h"
+#include "platform/System.h"
+#include "runtime/Exception.h"
+#include "runtime/FormatTemp.h"
+#include "runtime/RegistryKey.h"
+#include "runtime/api/Timer.h"
+
+#include <cstdio>
+
+namespace
+{
+char s_versionText[128];
+
+const char* const kRegistryKeyPath = "Software\\Malvo Soft\\Tarvenhold";
+const char* const kRegistryValues[16] = {
+    "r_gamma",          "gv_weather",     "gv_day_night",          "gv_sound_effect_vol",
+    "gv_sound_speak_vol", "gv_sound_music_vol", "gv_sound_eax",     "gv_anim_speed",
+    "gv_scroll_speed",  "gv_mouse_speed", "gv_run_always",         "gv_hints_show",
+    "gv_exotic_items_transfer", "r_masks_mode", "gv_OnHintDelay",  "gv_OnFastHintDelay",
+};
+
+// Start-up never goes on with an object missing: later steps and both libraries
+// use every object without a test.
+template <typename T> T* Required(T* object, const char* what)
+{
+    if (object == nullptr)
+        throw CException(FormatTemp("Out of memory: can't create %s", what));
+    return object;
+}
+
+void RunConsoleLine(const char* line)
+{
+    (void)line;
+}
+} // namespace
+
+const char* GetVersionText()
+{
+    return s_versionText;
+}
+
+int MemoryTest()
+{
+    plat::SMemoryStatus status = plat::GetMemoryStatus();
+    return status.totalPhysical > 180000000ULL && status.totalPageFile > 600000000ULL ? 1 : 0;
+}
+
+void HostStartup()
+{
+    g_pNameBuffer = Required(static_cast<char*>(plat::AllocatePages(NAME_BUFFER_SIZE)), "the name buffer");
+    Required(CreateDefaultAllocator(), "the memory manager");
+    std::snprintf(s_versionText, sizeof(s_versionText), "Tarvenhold v%d.%d (%s %s)", 1, 3, __DATE__, __TIME__);
+}
+
+void HostShutdown()
+{
+    if (g_pMemoryManager != nullptr)
+        g_pMemoryManager->Shutdown();
+    DestroyDefaultAllocator();
+    plat::FreePages(g_pNameBuffer, NAME_BUFFER_SIZE);
+    g_pNameBuffer = nullptr;
+}
+
+std::vector<std::string> ReadRegistrySettingLines()
+{
+    std::vector<std::string> lines;
+    CRegistryKey key(plat::REG_ROOT_LOCAL_MACHINE);
+    if (!key.Open(kRegistryKeyPath, 0))
+        return lines;
+    for (const char* name : kRegistryValues)
+    {
+        SText260 value = key.GetString(name);
+        if (!value.empty())
+            lines.emplace_back(FormatTemp("%s %s", name, value.c_str()));
+    }
+    return lines;
+}
+
+void LoadRegistrySettings()
+{
+    for (const std::string& line : ReadRegistrySettingLines())
+        RunConsoleLine(line.c_str());
+}
+
+int PumpMessages()
+{
+    if (plat::TakeQuitMessage())
+    {
+        g_bQuit = 1;
+        return 1;
+    }
+    return 0;
+}
+
+void RunMainLoopPass()
+{
+    g_timer.Update();
+    PumpMessages();
+    if (g_clientApi.m_pfnFrame != nullptr)
+        g_clientApi.m_pfnFrame(&g_timer);
+}
+
+void RunHostPass(int memoryFlag)
+{
+    (void)memoryFlag;
+    ArmFaultCrashPath();
+    try
+    {
+        g_bRestart = 0;
+        HostStartup();
+        LoadRegistrySettings();
+        LoadGameLibraries("Server.dll", "Client.dll");
+        g_timer.Update();
+        while (!g_bQuit)
+            RunMainLoopPass();
+    }
+    catch (...)
+    {
+        DisarmFaultCrashPath();
+        MoveLogToBugReport(plat::GetLocalTime());
+        throw;
+    }
+    DisarmFaultCrashPath();
+    UnloadGameLibraries();
+    HostShutdown();
+}
+
+int WinMain(void*, void*, const char*, int)
+{
+    plat::InstallQuitSignals();
+    int memoryFlag = MemoryTest();
+    do
+    {
+        RunHostPass(memoryFlag);
+        if (g_bRestart)
+            g_bQuit = 0;
+    } while (g_bRestart);
+    return 0;
+}

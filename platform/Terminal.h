@@ -1,0 +1,14 @@
+// Lines typed at the terminal (or arriving through a pipe), read without blocking.
+#pragma once
+
+#include <string>
+
+namespace plat
+{
+// Waits at most timeoutMs for input on standard input, then hands out one complete
+// line (without its line end) if one has arrived. False when none is ready.
+bool ReadTerminalLine(std::string& line, int timeoutMs);
+// True once standard input has ended.
+bool TerminalInputClosed();
+void WriteTerminal(const char* text);
+} // namespace plat

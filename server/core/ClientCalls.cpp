@@ -1,0 +1,106 @@
+#include "server/core/ClientCalls.h"
+
+#include "server/core/ServerGlobals.h"
+#include "server/core/ServerSettings.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace
+{
+// Texts are formatted here and handed on behind "%s", so no text from the game
+// ever becomes a format of the client library.
+void FormatLine(char (&out)[1024], const char* format, va_list args)
+{
+    std::vsnprintf(out, sizeof(out), format, args);
+}
+} // namespace
+
+SClientApi* GetClientTable()
+{
+    if (g_pEngine == nullptr || g_pEngine->m_pfnGetClientApi == nullptr)
+        return nullptr;
+    return g_pEngine->m_pfnGetClientApi();
+}
+
+IClientGame* GetClientGame()
+{
+    SClientApi* api = GetClientTable();
+    return api ? api->m_pGame : nullptr;
+}
+
+void ClientPrint(const char* format, ...)
+{
+    SClientApi* api = GetClientTable();
+    if (api == nullptr || api->m_pfnConsolePrint == nullptr)
+        return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+    api->m_pfnConsolePrint("%s", line);
+}
+
+void ClientDebugLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pfnDebugLine)
+        api->m_pfnDebugLine(x0, y0, x1, y1, colour);
+}
+
+void ClientDebugCircle(int32_t x, int32_t y, int32_t radius, uint32_t colour)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pfnDebugCircle)
+        api->m_pfnDebugCircle(x, y, radius, colour, 0);
+}
+
+void ClientDebugSector(int32_t x, int32_t y, int32_t radius, float start, float end, uint32_t colour)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pfnDebugSector)
+        api->m_pfnDebugSector(x, y, radius, start, end, colour, 0);
+}
+
+void ClientDebugCaption(const char* title, int32_t x, int32_t y, int32_t show)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pfnDebugCaption)
+        api->m_pfnDebugCaption(title, x, y, show);
+}
+
+void ClientDebugPrint(const char* format, ...)
+{
+    SClientApi* api = GetClientTable();
+    if (api == nullptr || api->m_pfnDebugPrint == nullptr)
+        return;
+    char line[1024];
+    va_list args;
+    va_start(args, format);
+    FormatLine(line, format, args);
+    va_end(args);
+    api->m_pfnDebugPrint("%s", line);
+}
+
+void ClientShowMessage(const char* title, const char* text, int32_t kind)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pMessages)
+        api->m_pMessages->ShowMessage(title, text, kind);
+}
+
+void ClientCaptureScreen(CMemStream* stream)
+{
+    SClientApi* api = GetClientTable();
+    if (api && api->m_pfnCaptureScreen)
+        api->m_pfnCaptureScreen(stream, 500, 375);
+}
+
+void ShowLocalMessage(int32_t objectId, const char* text)
+{
+    if (IsMultiplayerGame())
+        return;
+    if (IClientGame* game = GetClientGame())
+        game->ShowPersonText(objectId, text);
+}

@@ -1,0 +1,86 @@
+// The one game-logic object of Server, behind the server table. Its members and
+// the bodies of most operations arrive with the world; until then every query
+// answers "nothing there".
+#pragma once
+
+#include "runtime/api/GameServer.h"
+
+class CGameServer final : public IGameServer
+{
+public:
+    CGameServer();
+    ~CGameServer();
+
+    // One server frame (the table's frame function calls it).
+    void Frame();
+    bool IsInitialised() const { return m_initialised != 0; }
+
+    int32_t GetObjectFlags(int32_t id) override;
+    void ResetGame() override;
+    void SpawnClient(int32_t client) override;
+    int32_t* GetClientFrameRecord(int32_t client) override;
+    void PollCameraPosition(int32_t* xy, int32_t client) override;
+    int32_t IsTurnBased() override;
+    int32_t ListZombieObjects(int32_t* ids) override;
+    void ClientDisconnect(int32_t client) override;
+    void Init() override;
+    void Shutdown() override;
+    void EnterLevel(const char* name, int32_t loadSavedGame) override;
+    void UnloadLevel() override;
+    int32_t GetObjectNameId(int32_t id) override;
+    int32_t GetObjectNameKind(int32_t id) override;
+    int32_t GetObjectCount() override;
+    void OnClientEvent(int32_t client, int32_t type, int32_t a, int32_t b, int32_t c) override;
+    int32_t GetObjectStates(int32_t client, SObjectState* out) override;
+    SObjectState* GetObjectState(int32_t id) override;
+    int32_t ClientConnect(int32_t client, const char* name, const char* address) override;
+    int32_t GetClientInfo(int32_t client, SClientInfo* out) override;
+    SRoleData* GetClientRoleData(int32_t client) override;
+    int32_t PollSfx(int32_t client) override;
+    int32_t PollBlowCounter(int32_t client, int32_t* out) override;
+    void SetClientMode(int32_t client, int32_t mode, int32_t value) override;
+    void GetClientInventories(int32_t client, int32_t* first, int32_t* second, int32_t* third) override;
+    void ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* command) override;
+    int32_t TransferAll(int32_t from, int32_t to, int32_t flag) override;
+    CVarTable* GetVariables() override;
+    void TestWeather() override;
+    int32_t PollActivizationMessages(int32_t client, int32_t* types, int32_t* arguments) override;
+    int32_t PollAvailableDamage(int32_t client, int32_t* out) override;
+    int32_t PollMonsterStatistics(int32_t client, uint16_t* first, uint16_t* second) override;
+    int32_t GetQuestBaselines(SDiaryQuest* buffer) override;
+    int32_t GetQuestUpdates(SDiaryQuest* buffer) override;
+    int32_t PollRoleStates(int32_t client, const SRoleState** list, int32_t* count) override;
+    void UpdateRoleData(int32_t client, const SRoleData* data) override;
+    void ApplyRoleChanges(int32_t client, const SRoleData* data) override;
+    int32_t PollRoleData(int32_t client, SRoleData* out) override;
+    void SetCurrentWeapon(int32_t client, int32_t value) override;
+    void SetCurrentImpact(int32_t client, int32_t value) override;
+    void SetClientGameState(int32_t client, int32_t state) override;
+    void OnWearQuery(int32_t client) override;
+    int32_t UpdateWeather(const SGameTime* time, int32_t* changed) override;
+    int32_t GetWeather() override;
+    void ForceGameTimeSync() override;
+    int32_t GetGameTimeSync(SGameTimeSync* out) override;
+    void GetDialogData(int32_t client, SDialogState* out) override;
+    int32_t OnDialogClick(int32_t client, int32_t answer) override;
+    void CloseDialog() override;
+    int32_t IsDialogOpen() override;
+    void AckDialogData(int32_t client) override;
+    void DialogSay(int32_t phraseId) override;
+    void DialogAddAnswer(int32_t answerId) override;
+    void RequestDialogExit() override;
+    int32_t BuildItemList(int32_t client, CObjectArray<SItemInfo>* list) override;
+    int32_t GetItemBaseline(int32_t ignored, int32_t slot, SItemInfo* out) override;
+    int32_t GetItemCount() override;
+    int32_t GetItemCapacity() override;
+    void ExecuteItemTransaction(int32_t client, int32_t length, const uint8_t* data) override;
+    void ExecuteItemUsing(int32_t client, int32_t length, const uint8_t* data) override;
+    int32_t GetItemZombies(int32_t* buffer) override;
+    void TestDialog() override;
+    int32_t GetFirstObjectId() override;
+    int32_t GetNextObjectId(int32_t id) override;
+
+private:
+    int32_t m_initialised = 0;
+    int32_t m_turnBased = 0;
+};

@@ -1,0 +1,6 @@
+#include "server/core/ServerSettings.h"
+
+bool IsMultiplayerGame()
+{
+    return true;
+}
