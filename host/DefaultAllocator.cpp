@@ -5,8 +5,6 @@
 #include <cstdlib>
 #include <new>
 
-IMemoryManager* g_pMemoryManager = nullptr;
-
 int CDefaultAllocator::Shutdown()
 {
     return 0;
@@ -31,7 +29,6 @@ IMemoryManager* CreateDefaultAllocator()
     if (block == nullptr)
         return nullptr;
     g_pMemoryManager = new (block) CDefaultAllocator;
-    SetMemoryManager(g_pMemoryManager);
     return g_pMemoryManager;
 }
 
@@ -40,6 +37,5 @@ void DestroyDefaultAllocator()
     if (g_pMemoryManager == nullptr)
         return;
     delete g_pMemoryManager;
-    SetMemoryManager(nullptr);
     g_pMemoryManager = nullptr;
 }

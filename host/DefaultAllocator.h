@@ -2,6 +2,7 @@
 // bookkeeping of its own. Created first at start-up and destroyed last.
 #pragma once
 
+#include "runtime/Services.h"
 #include "runtime/api/MemoryManager.h"
 
 class CDefaultAllocator final : public IMemoryManager
@@ -11,8 +12,6 @@ public:
     void* Alloc(uint32_t size, const char* file, int line) override;
     bool Free(void* block) override;
 };
-
-extern IMemoryManager* g_pMemoryManager;
 
 // Null when even the C heap cannot give the object.
 IMemoryManager* CreateDefaultAllocator();

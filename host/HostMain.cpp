@@ -46,10 +46,15 @@ const char* GetVersionText()
     return s_versionText;
 }
 
+int MemoryFlagFor(unsigned long long totalPhysical, unsigned long long totalPageFile)
+{
+    return totalPhysical > 180000000ULL && totalPageFile > 600000000ULL ? 1 : 0;
+}
+
 int MemoryTest()
 {
     plat::SMemoryStatus status = plat::GetMemoryStatus();
-    return status.totalPhysical > 180000000ULL && status.totalPageFile > 600000000ULL ? 1 : 0;
+    return MemoryFlagFor(status.totalPhysical, status.totalPageFile);
 }
 
 void HostStartup()

@@ -2,6 +2,7 @@
 // standard ones (see Allocation.h for why both exist).
 #include "runtime/Allocation.h"
 
+#include "runtime/Services.h"
 #include "runtime/api/MemoryManager.h"
 
 #include <cstdint>
@@ -10,15 +11,13 @@
 
 namespace
 {
-IMemoryManager* s_pManager = nullptr;
-
 // The manager object itself is made with the C heap, and so is every block
 // allocated while no manager was installed; the manager releases with the same heap.
 void ReleaseBlock(void* block) noexcept
 {
     if (block == nullptr)
         return;
-    IMemoryManager* manager = s_pManager;
+    IMemoryManager* manager = g_pMemoryManager;
     if (manager == nullptr || block == static_cast<void*>(manager))
     {
         std::free(block);
@@ -32,7 +31,7 @@ void* AllocateStandard(std::size_t size)
 {
     if (size == 0)
         size = 1;
-    IMemoryManager* manager = s_pManager;
+    IMemoryManager* manager = g_pMemoryManager;
     void* block = nullptr;
     if (manager != nullptr && size <= UINT32_MAX)
         block = manager->Alloc(static_cast<uint32_t>(size), nullptr, 0);
@@ -64,19 +63,16 @@ void* AllocateAligned(std::size_t size, std::align_val_t alignment) noexcept
 }
 } // namespace
 
-IMemoryManager* GetMemoryManager() noexcept
+// Every binary that links the run-time library asks for this symbol, so the
+// operators below are always linked in, even when a sanitizer's own operators are
+// already on the link line before the library is scanned.
+extern "C" void TarvenholdAllocationAnchor()
 {
-    return s_pManager;
-}
-
-void SetMemoryManager(IMemoryManager* manager) noexcept
-{
-    s_pManager = manager;
 }
 
 void* SysAlloc(std::size_t size, const char* file, int line) noexcept
 {
-    IMemoryManager* manager = s_pManager;
+    IMemoryManager* manager = g_pMemoryManager;
     // A request wider than the manager's 32-bit size is refused, never truncated.
     if (manager == nullptr || size > UINT32_MAX)
         return nullptr;

@@ -6,7 +6,8 @@
 // the C heap before and after. Both bottom out in the same heap, which is what lets
 // a block cross the library boundary in either direction.
 //
-// The system's own allocations use SYS_NEW, the placement form (size, block type,
+// The manager is g_pMemoryManager (runtime/Services.h) of the module whose operator
+// serves the call. The system's own allocations use SYS_NEW, the placement form (size, block type,
 // file, line): it never throws and yields null when no manager is installed or the
 // manager refuses, and every caller tests the result.
 #pragma once
@@ -14,17 +15,10 @@
 #include <cstddef>
 #include <cstdint>
 
-class IMemoryManager;
-
 enum EBlockType
 {
     BLOCK_NORMAL = 1,
 };
-
-// The manager this module's allocations go to. The host installs its default
-// allocator; Server installs the one it finds in the engine table.
-IMemoryManager* GetMemoryManager() noexcept;
-void SetMemoryManager(IMemoryManager* manager) noexcept;
 
 // A raw block through the manager (null without one, or for sizes beyond 32 bits),
 // and its release, which passes refused blocks to the C heap.

@@ -42,6 +42,8 @@ extern "C" __attribute__((visibility("default"))) void GetServerAPI(SEngineApi* 
     table->m_pfnShutdown = ServerApi_Shutdown;
     table->m_pfnFrame = ServerApi_Frame;
 
+    // These four are this library's copies of the run-time library's services:
+    // its containers and loaders go to the host's objects through them.
     g_pMemoryManager = engine->m_pMemoryManager;
     g_pCmdSystem = engine->m_pCmdSystem;
     g_pLocation = engine->m_pLocation;
@@ -55,8 +57,6 @@ extern "C" __attribute__((visibility("default"))) void GetServerAPI(SEngineApi* 
     g_pRecipeSmith = engine->m_pRecipeSmith;
     g_pItemSpecials = engine->m_pItemSpecials;
     g_pCVarManager = engine->m_pCVarManager;
-    // This library's own copy of the run-time library allocates from the host's manager.
-    SetMemoryManager(g_pMemoryManager);
 
     g_pGameServer = SYS_NEW CGameServer;
     table->m_pGameServer = g_pGameServer;

@@ -1,10 +1,7 @@
 #include "server/core/ServerGlobals.h"
 
 SEngineApi* g_pEngine = nullptr;
-IMemoryManager* g_pMemoryManager = nullptr;
-CCmdSystem* g_pCmdSystem = nullptr;
 CLocationMap* g_pLocation = nullptr;
-IFileSystem* g_pFileSystem = nullptr;
 CStringDB* g_pDialogPhrases = nullptr;
 CNameTable* g_pItemTechName = nullptr;
 CNameTable* g_pStatisticsTech = nullptr;
@@ -13,7 +10,6 @@ CNameTable* g_pCitiesTech = nullptr;
 CNameTable* g_pRecipeAlchemy = nullptr;
 CNameTable* g_pRecipeSmith = nullptr;
 CItemSpecials* g_pItemSpecials = nullptr;
-CCVarManager* g_pCVarManager = nullptr;
 
 CGameServer* g_pGameServer = nullptr;
 uint32_t g_frameTime = 0;

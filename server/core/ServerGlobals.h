@@ -2,6 +2,7 @@
 // binding, so those objects stay the same until the library is unbound.
 #pragma once
 
+#include "runtime/Services.h"
 #include "runtime/api/EngineApi.h"
 
 #include <cstdint>
@@ -9,10 +10,7 @@
 class CGameServer;
 
 extern SEngineApi* g_pEngine;
-extern IMemoryManager* g_pMemoryManager;
-extern CCmdSystem* g_pCmdSystem;
 extern CLocationMap* g_pLocation;
-extern IFileSystem* g_pFileSystem;
 extern CStringDB* g_pDialogPhrases;
 extern CNameTable* g_pItemTechName;
 extern CNameTable* g_pStatisticsTech;
@@ -21,7 +19,6 @@ extern CNameTable* g_pCitiesTech;
 extern CNameTable* g_pRecipeAlchemy;
 extern CNameTable* g_pRecipeSmith;
 extern CItemSpecials* g_pItemSpecials;
-extern CCVarManager* g_pCVarManager;
 
 extern CGameServer* g_pGameServer;
 // The host timer's milliseconds at the current server frame: "now" for the world.

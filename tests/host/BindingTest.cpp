@@ -1,0 +1,200 @@
+// Binding real shared objects: the fixtures in the build folder and the real
+// Server and headless client.
+#include "TestSupport.h"
+#include "host/DefaultAllocator.h"
+#include "host/GameLibraries.h"
+#include "host/HostGlobals.h"
+#include "host/HostMain.h"
+#include "platform/Module.h"
+#include "platform/Signals.h"
+#include "runtime/Allocation.h"
+#include "runtime/Exception.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+std::vector<std::string> s_calls;
+}
+
+extern "C" __attribute__((visibility("default"))) void FixtureRecordCall(const char* what)
+{
+    s_calls.emplace_back(what);
+}
+
+namespace
+{
+std::string Fixture(const char* name)
+{
+    return testing_support::BinaryFolder() + "/" + name + ".so";
+}
+
+bool IsZero(const void* data, std::size_t size)
+{
+    const unsigned char* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i)
+        if (p[i] != 0)
+            return false;
+    return true;
+}
+
+class BindingTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        s_calls.clear();
+        HostStartup();
+    }
+    void TearDown() override
+    {
+        // A failed binding leaves its libraries loaded, as the crash path expects.
+        if (GameLibrariesBound())
+            UnloadGameLibraries();
+        plat::FreeModule(g_hClientLib);
+        plat::FreeModule(g_hServerLib);
+        g_hClientLib = g_hServerLib = nullptr;
+        std::memset(&g_clientApi, 0, sizeof(g_clientApi));
+        std::memset(&g_serverApi, 0, sizeof(g_serverApi));
+        HostShutdown();
+    }
+
+    std::string Bind(const std::string& server, const std::string& client)
+    {
+        try
+        {
+            LoadGameLibraries(server.c_str(), client.c_str());
+        }
+        catch (const CException& e)
+        {
+            return e.GetMessage();
+        }
+        return "";
+    }
+};
+} // namespace
+
+TEST_F(BindingTest, EntryPointsAndInitsRunInOrderAndThePixelFormatIsCopied)
+{
+    ASSERT_EQ(Bind(Fixture("fixture_server"), Fixture("fixture_client")), "");
+    std::vector<std::string> expected = {"client entry", "server entry", "server init", "client init"};
+    EXPECT_EQ(s_calls, expected);
+    EXPECT_EQ(g_pixelFormat.m_redShift, 10u);
+    EXPECT_EQ(g_pixelFormat.m_greenMask, 0x1fu);
+
+    s_calls.clear();
+    UnloadGameLibraries();
+    expected = {"server shutdown", "client shutdown"};
+    EXPECT_EQ(s_calls, expected);
+    EXPECT_TRUE(IsZero(Engine_GetClientApi(), sizeof(SClientApi)));
+    EXPECT_TRUE(IsZero(Engine_GetServerApi(), sizeof(SServerApi)));
+    // Unbinding twice does nothing.
+    s_calls.clear();
+    UnloadGameLibraries();
+    EXPECT_TRUE(s_calls.empty());
+}
+
+TEST_F(BindingTest, EngineTableHoldsTheHostObjectsAndFunctions)
+{
+    ASSERT_EQ(Bind(Fixture("fixture_server"), Fixture("fixture_client")), "");
+    EXPECT_EQ(g_engineApi.m_nVersion, 1u);
+    EXPECT_EQ(g_engineApi.m_pMemoryManager, g_pMemoryManager);
+    EXPECT_NE(g_engineApi.m_pPixelFormat, nullptr); // the client stored it
+    EXPECT_EQ(g_engineApi.m_pfnGetClientApi(), &g_clientApi);
+    EXPECT_EQ(g_engineApi.m_pfnGetServerApi(), &g_serverApi);
+    EXPECT_NE(g_engineApi.m_pfnSpawnBaseline, nullptr);
+    EXPECT_NE(g_engineApi.m_pfnSpawnItemBaseline, nullptr);
+    EXPECT_NE(g_engineApi.m_pfnBroadcastStatusString, nullptr);
+    EXPECT_NE(g_engineApi.m_pfnQueueClientFX, nullptr);
+    EXPECT_EQ(g_engineApi.m_reserved3, nullptr);
+    EXPECT_EQ(g_engineApi.m_reserved18, nullptr);
+    EXPECT_EQ(g_engineApi.m_reserved44, nullptr);
+    EXPECT_EQ(g_engineApi.m_reserved45, nullptr);
+    s_calls.clear();
+    g_engineApi.m_pfnResetSounds();
+    EXPECT_EQ(s_calls, std::vector<std::string>{"client sounds released"});
+}
+
+TEST_F(BindingTest, FailuresNameTheLibrary)
+{
+    std::string server = Fixture("fixture_server");
+    std::string client = Fixture("fixture_client");
+    std::string none = Fixture("fixture_no_entry");
+    std::string missing = testing_support::BinaryFolder() + "/NoSuch.so";
+    struct Case
+    {
+        std::string server, client, message;
+    } cases[] = {
+        {missing, client, "Can't attached '" + missing + "'"},
+        {server, missing, "Can't attached '" + missing + "'"},
+        {none, client, "Incorrect or corrupted " + none},
+        {server, none, "Incorrect or corrupted " + none},
+        {server, Fixture("fixture_client_no_pixels"), "Incorrect or corrupted " + Fixture("fixture_client_no_pixels")},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.message);
+        EXPECT_EQ(Bind(c.server, c.client), c.message);
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(BindingTest, ALoadAfterUnloadStartsTheLibraryAfresh)
+{
+    using PFN_Count = int (*)();
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        ASSERT_EQ(Bind(Fixture("fixture_server"), Fixture("fixture_client")), "");
+        auto count = reinterpret_cast<PFN_Count>(plat::GetModuleSymbol(g_hServerLib, "FixtureEntryCalls"));
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count(), 1) << "pass " << pass;
+        UnloadGameLibraries();
+        EXPECT_FALSE(plat::IsModuleLoaded(Fixture("fixture_server").c_str()));
+    }
+}
+
+TEST_F(BindingTest, BlocksCrossTheLibraryBoundaryBothWays)
+{
+    ASSERT_EQ(Bind(Fixture("fixture_server"), Fixture("fixture_client")), "");
+    using PFN_Allocate = void* (*)(unsigned);
+    using PFN_Release = void (*)(void*);
+    auto allocate = reinterpret_cast<PFN_Allocate>(plat::GetModuleSymbol(g_hServerLib, "FixtureAllocate"));
+    auto release = reinterpret_cast<PFN_Release>(plat::GetModuleSymbol(g_hServerLib, "FixtureRelease"));
+    ASSERT_NE(allocate, nullptr);
+    ASSERT_NE(release, nullptr);
+
+    char* fromServer = static_cast<char*>(allocate(64));
+    ASSERT_NE(fromServer, nullptr);
+    std::memset(fromServer, 1, 64);
+    delete[] fromServer; // released on the host's side
+
+    char* fromHost = new (BLOCK_NORMAL, nullptr, 0) char[64];
+    ASSERT_NE(fromHost, nullptr);
+    std::memset(fromHost, 2, 64);
+    release(fromHost); // released on the server's side
+}
+
+TEST(RealLibrariesTest, APassBindsAndUnloadsServerAndClientCompletely)
+{
+    testing_support::CTempDir dir;
+    setenv("TARVENHOLD_REGISTRY", dir.File("none.reg").c_str(), 1);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        // The quit message ends the pass after one main-loop pass.
+        plat::PostQuitMessage();
+        RunHostPass(1);
+        EXPECT_EQ(g_bQuit, 1);
+        g_bQuit = 0;
+        EXPECT_FALSE(plat::IsModuleLoaded("Server.dll")) << "pass " << pass;
+        EXPECT_FALSE(plat::IsModuleLoaded("Client.dll")) << "pass " << pass;
+        EXPECT_EQ(g_pMemoryManager, nullptr);
+        EXPECT_EQ(g_pNameBuffer, nullptr);
+    }
+    unsetenv("TARVENHOLD_REGISTRY");
+}

@@ -1,0 +1,79 @@
+// The real Tarvenhold, run in a game folder of its own with the libraries beside it.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+using testing_support::CTempDir;
+using testing_support::RunProcess;
+using testing_support::SProcessOptions;
+
+namespace
+{
+// A game folder holding the program and the two libraries it binds.
+void Install(const CTempDir& dir, const char* server, const char* client)
+{
+    std::string bin = testing_support::BinaryFolder();
+    testing_support::CopyFile(bin + "/Tarvenhold", dir.File("Tarvenhold"));
+    testing_support::CopyFile(bin + "/" + server, dir.File("Server.so"));
+    testing_support::CopyFile(bin + "/" + client, dir.File("Client.so"));
+    dir.Write("tarvenhold.ini", "");
+}
+
+SProcessOptions Options(const CTempDir& dir)
+{
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    return options;
+}
+} // namespace
+
+TEST(HostProgramTest, RunsUntilSigtermAndShutsDownCleanly)
+{
+    for (int signal : {SIGTERM, SIGINT})
+    {
+        CTempDir dir;
+        Install(dir, "Server.so", "Client.so");
+        SProcessOptions options = Options(dir);
+        options.signalWhen = "libraries bound";
+        options.signalToSend = signal;
+        auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
+        EXPECT_FALSE(result.timedOut);
+        EXPECT_EQ(result.exitCode, 0) << result.output;
+        EXPECT_NE(result.output.find("Headless client: shut down"), std::string::npos) << result.output;
+    }
+}
+
+TEST(HostProgramTest, AnExceptionInServerInitMovesTheLogAndEndsTheProgram)
+{
+    CTempDir dir;
+    Install(dir, "fixture_server_throws.so", "Client.so");
+    dir.Write("Logfile.log", "what happened");
+    auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
+    EXPECT_EQ(result.exitCode, 3) << result.output;
+    EXPECT_NE(result.output.find("Fixture server: init failed"), std::string::npos) << result.output;
+    EXPECT_FALSE(dir.Exists("Logfile.log"));
+    auto reports = dir.List("bugreport");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "what happened");
+    // The name is the local time with '.' for ':', e.g. "Thu Dec 17 10.41.15 2026.txt".
+    EXPECT_EQ(reports[0].size(), 28u);
+    EXPECT_EQ(reports[0].find(':'), std::string::npos);
+    // Nothing was shut down.
+    EXPECT_EQ(result.output.find("shut down"), std::string::npos);
+}
+
+TEST(HostProgramTest, AProcessorFaultTakesTheCrashPathToo)
+{
+    CTempDir dir;
+    Install(dir, "fixture_server_faults.so", "Client.so");
+    dir.Write("Logfile.log", "before the fault");
+    auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
+    EXPECT_EQ(result.signal, SIGSEGV) << result.output;
+    EXPECT_FALSE(dir.Exists("Logfile.log"));
+    auto reports = dir.List("bugreport");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "before the fault");
+}

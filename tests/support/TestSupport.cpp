@@ -1,0 +1,207 @@
+#include "TestSupport.h"
+
+#include "platform/Module.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testing_support
+{
+namespace
+{
+void RemoveTree(const std::string& path)
+{
+    DIR* dir = opendir(path.c_str());
+    if (dir != nullptr)
+    {
+        while (dirent* entry = readdir(dir))
+        {
+            if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+                continue;
+            std::string child = path + "/" + entry->d_name;
+            struct stat st;
+            if (lstat(child.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                RemoveTree(child);
+            else
+                unlink(child.c_str());
+        }
+        closedir(dir);
+    }
+    rmdir(path.c_str());
+}
+
+void MakeParents(const std::string& file)
+{
+    for (std::size_t pos = file.find('/', 1); pos != std::string::npos; pos = file.find('/', pos + 1))
+        mkdir(file.substr(0, pos).c_str(), 0777);
+}
+
+long long NowMs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return ts.tv_sec * 1000LL + ts.tv_nsec / 1000000;
+}
+} // namespace
+
+CTempDir::CTempDir()
+{
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvenhold-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = buffer.data();
+}
+
+CTempDir::~CTempDir()
+{
+    RemoveTree(m_path);
+}
+
+void CTempDir::Write(const std::string& relative, const std::string& content) const
+{
+    std::string path = File(relative);
+    MakeParents(path);
+    std::ofstream out(path, std::ios::binary);
+    out << content;
+}
+
+std::string CTempDir::Read(const std::string& relative) const
+{
+    std::ifstream in(File(relative), std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+bool CTempDir::Exists(const std::string& relative) const
+{
+    struct stat st;
+    return stat(File(relative).c_str(), &st) == 0;
+}
+
+std::vector<std::string> CTempDir::List(const std::string& relative) const
+{
+    std::vector<std::string> names;
+    DIR* dir = opendir(File(relative).c_str());
+    if (dir == nullptr)
+        return names;
+    while (dirent* entry = readdir(dir))
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    closedir(dir);
+    return names;
+}
+
+SProcessResult RunProcess(const std::string& program, const std::string& folder, const SProcessOptions& options)
+{
+    const std::string& input = options.input;
+    const int timeoutMs = options.timeoutMs;
+    const std::vector<std::string>& environment = options.environment;
+    bool signalled = false;
+    SProcessResult result;
+    int inPipe[2];
+    int outPipe[2];
+    if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
+        throw std::runtime_error("pipe failed");
+    std::vector<std::string> envStrings;
+    for (char** e = environ; *e; ++e)
+        envStrings.emplace_back(*e);
+    for (const auto& extra : environment)
+        envStrings.push_back(extra);
+    std::vector<char*> envp;
+    for (auto& s : envStrings)
+        envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    pid_t pid = fork();
+    if (pid == 0)
+    {
+        dup2(inPipe[0], STDIN_FILENO);
+        dup2(outPipe[1], STDOUT_FILENO);
+        dup2(outPipe[1], STDERR_FILENO);
+        close(inPipe[0]);
+        close(inPipe[1]);
+        close(outPipe[0]);
+        close(outPipe[1]);
+        if (chdir(folder.c_str()) != 0)
+            _exit(126);
+        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    close(inPipe[0]);
+    close(outPipe[1]);
+    if (!input.empty())
+    {
+        ssize_t ignored = write(inPipe[1], input.data(), input.size());
+        (void)ignored;
+    }
+    close(inPipe[1]);
+
+    long long deadline = NowMs() + timeoutMs;
+    char buffer[4096];
+    for (;;)
+    {
+        long long left = deadline - NowMs();
+        if (left <= 0)
+        {
+            result.timedOut = true;
+            kill(pid, SIGKILL);
+            break;
+        }
+        pollfd fd{outPipe[0], POLLIN, 0};
+        int ready = poll(&fd, 1, static_cast<int>(left < 100 ? left : 100));
+        if (ready > 0)
+        {
+            ssize_t n = read(outPipe[0], buffer, sizeof(buffer));
+            if (n <= 0)
+                break;
+            result.output.append(buffer, static_cast<std::size_t>(n));
+            if (!signalled && !options.signalWhen.empty() && result.output.find(options.signalWhen) != std::string::npos)
+            {
+                kill(pid, options.signalToSend);
+                signalled = true;
+            }
+        }
+    }
+    close(outPipe[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (WIFEXITED(status))
+        result.exitCode = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    return result;
+}
+
+std::string BinaryFolder()
+{
+    return plat::ExecutableFolder();
+}
+
+void CopyFile(const std::string& from, const std::string& to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary);
+    out << in.rdbuf();
+    out.close();
+    chmod(to.c_str(), 0755);
+}
+} // namespace testing_support

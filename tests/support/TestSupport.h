@@ -1,0 +1,53 @@
+// Helpers shared by the test binaries: a temporary folder, running a program,
+// and the folder the build puts its binaries in.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testing_support
+{
+// A fresh folder under the system's temporary folder, removed with its contents.
+class CTempDir
+{
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& relative) const { return m_path + "/" + relative; }
+    void Write(const std::string& relative, const std::string& content) const;
+    std::string Read(const std::string& relative) const;
+    bool Exists(const std::string& relative) const;
+    std::vector<std::string> List(const std::string& relative) const;
+
+private:
+    std::string m_path;
+};
+
+struct SProcessResult
+{
+    int exitCode = -1; // the exit status, or -1 when ended by a signal
+    int signal = 0;    // the signal that ended it, or 0
+    std::string output; // standard output and standard error together
+    bool timedOut = false;
+};
+
+struct SProcessOptions
+{
+    std::string input;                    // standard input, closed after it
+    int timeoutMs = 20000;                // then the program is killed
+    std::vector<std::string> environment; // "NAME=value" entries added to the test's own
+    std::string signalWhen;               // once the output holds this text...
+    int signalToSend = 15;                // ...this signal is sent (SIGTERM by default)
+};
+
+// Runs a program in a folder and collects what it prints.
+SProcessResult RunProcess(const std::string& program, const std::string& folder, const SProcessOptions& options);
+
+// The folder of the running test binary, where the build puts every binary.
+std::string BinaryFolder();
+void CopyFile(const std::string& from, const std::string& to);
+} // namespace testing_support
