@@ -8,11 +8,17 @@
 
 namespace
 {
+using PFN_Print = void (*)(const char* format, ...);
+
 // Texts are formatted here and handed on behind "%s", so no text from the game
 // ever becomes a format of the client library.
-void FormatLine(char (&out)[1024], const char* format, va_list args)
+void PrintThrough(PFN_Print print, const char* format, va_list args)
 {
-    std::vsnprintf(out, sizeof(out), format, args);
+    if (print == nullptr)
+        return;
+    char line[1024];
+    std::vsnprintf(line, sizeof(line), format, args);
+    print("%s", line);
 }
 } // namespace
 
@@ -32,14 +38,10 @@ IClientGame* GetClientGame()
 void ClientPrint(const char* format, ...)
 {
     SClientApi* api = GetClientTable();
-    if (api == nullptr || api->m_pfnConsolePrint == nullptr)
-        return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    FormatLine(line, format, args);
+    PrintThrough(api ? api->m_pfnConsolePrint : nullptr, format, args);
     va_end(args);
-    api->m_pfnConsolePrint("%s", line);
 }
 
 void ClientDebugLine(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t colour)
@@ -73,14 +75,10 @@ void ClientDebugCaption(const char* title, int32_t x, int32_t y, int32_t show)
 void ClientDebugPrint(const char* format, ...)
 {
     SClientApi* api = GetClientTable();
-    if (api == nullptr || api->m_pfnDebugPrint == nullptr)
-        return;
-    char line[1024];
     va_list args;
     va_start(args, format);
-    FormatLine(line, format, args);
+    PrintThrough(api ? api->m_pfnDebugPrint : nullptr, format, args);
     va_end(args);
-    api->m_pfnDebugPrint("%s", line);
 }
 
 void ClientShowMessage(const char* title, const char* text, int32_t kind)
