@@ -1,0 +1,515 @@
+// The host's file system over loose files and .pak archives.
+//
+// .pak archive (u32 little-endian, no alignment):
+//   offset  size  content
+//   0       4     "PAK "
+//   4       4     version, 0
+//   8       4     entry count n
+//   12      ...   n directory records: u32 name length L (at most 127), L bytes of
+//                 name (lower case, "\" between folders), u32 unpacked size,
+//                 u32 offset of the member's data
+// Member data at its offset: u32 packed flag (0 stored); stored: the bytes;
+// packed: u32 packed size P, then P bytes of a zlib stream.
+//
+// Precedence: a loose file first (unless the caller asks for archives only); then
+// the member of the highest update level, ties going to the archive mounted
+// first. Archive member names are looked up with A-Z lowered and nothing else
+// changed, so "/" never matches "\".
+//
+// A damaged archive is never half used: a bad header, a directory that does not
+// fit the file or a bad record keeps the whole archive out of the directory.
+#include "host/FileSystem.h"
+
+#include "platform/Directory.h"
+#include "platform/Path.h"
+#include "runtime/Allocation.h"
+#include "runtime/ByteReader.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+constexpr uint32_t PAK_HEADER_SIZE = 12;
+constexpr uint32_t PAK_MIN_RECORD_SIZE = 12;
+constexpr uint32_t PAK_MAX_RECORD_SIZE = 12 + CFileSystem::MAX_NAME_LENGTH;
+constexpr uint32_t LOCATE_NAME_LENGTH = 259;
+
+voidpf PakZlibAlloc(voidpf, uInt items, uInt size)
+{
+    uint64_t bytes = static_cast<uint64_t>(items) * size;
+    return bytes > UINT32_MAX ? nullptr : SysAlloc(static_cast<std::size_t>(bytes));
+}
+
+void PakZlibFree(voidpf, voidpf block)
+{
+    if (block != nullptr)
+        SysFree(block);
+}
+
+void CopyBounded(char* out, std::size_t outSize, const char* text)
+{
+    std::size_t length = std::strlen(text);
+    if (length >= outSize)
+        length = outSize - 1;
+    std::memcpy(out, text, length);
+    out[length] = '\0';
+}
+
+int64_t FileLength(std::FILE* file)
+{
+    if (std::fseek(file, 0, SEEK_END) != 0)
+        return -1;
+    long length = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0)
+        return -1;
+    return length;
+}
+
+std::FILE* OpenArchive(const char* path)
+{
+    std::string disk = plat::ResolveExistingPath(path);
+    return disk.empty() ? nullptr : std::fopen(disk.c_str(), "rb");
+}
+
+struct SDirectoryRecord
+{
+    std::string name;
+    uint32_t unpackedSize;
+    uint32_t dataOffset;
+};
+
+// The n directory records of an open archive, or false when any does not fit.
+bool ReadDirectory(std::FILE* file, uint32_t count, std::vector<SDirectoryRecord>& records)
+{
+    int64_t length = FileLength(file);
+    if (length < PAK_HEADER_SIZE || std::fseek(file, PAK_HEADER_SIZE, SEEK_SET) != 0)
+        return false;
+    uint64_t most = static_cast<uint64_t>(count) * PAK_MAX_RECORD_SIZE;
+    uint64_t available = static_cast<uint64_t>(length) - PAK_HEADER_SIZE;
+    std::vector<uint8_t> bytes(static_cast<std::size_t>(most < available ? most : available));
+    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+        return false;
+    CByteReader reader(bytes.data(), bytes.size());
+    records.clear();
+    records.reserve(count);
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        SDirectoryRecord record;
+        uint32_t nameLength = 0;
+        if (!reader.ReadU32(nameLength) || nameLength > CFileSystem::MAX_NAME_LENGTH ||
+            nameLength > reader.Remaining())
+            return false;
+        record.name.assign(reinterpret_cast<const char*>(reader.Current()), nameLength);
+        reader.Skip(nameLength);
+        // A name with a zero byte in it could never be asked for.
+        if (record.name.find('\0') != std::string::npos)
+            return false;
+        if (!reader.ReadU32(record.unpackedSize) || !reader.ReadU32(record.dataOffset))
+            return false;
+        records.push_back(std::move(record));
+    }
+    return true;
+}
+} // namespace
+
+int PakUpdateLevel(const char* path)
+{
+    const char* stop = std::strchr(path, '.');
+    if (stop == nullptr || std::strncmp(stop + 1, "update", 6) != 0)
+        return 0;
+    const char* next = std::strchr(stop + 7, '.');
+    if (next == nullptr)
+        return 0;
+    int64_t level = 0;
+    for (const char* p = next + 1; *p >= '0' && *p <= '9'; ++p)
+    {
+        level = level * 10 + (*p - '0');
+        if (level > INT_MAX)
+            return INT_MAX;
+    }
+    return static_cast<int>(level);
+}
+
+CFileSystem::CFileSystem()
+{
+    std::memset(m_paks, 0, sizeof(m_paks));
+    std::memset(m_files, 0, sizeof(m_files));
+}
+
+CFileSystem::~CFileSystem()
+{
+    Shutdown();
+}
+
+void CFileSystem::AddPakDirectory(const char* folder)
+{
+    if (folder == nullptr)
+        folder = "";
+    std::vector<std::string> files = plat::ListFolderFiles(folder[0] != '\0' ? folder : "\\", ".pak");
+    for (const std::string& file : files)
+    {
+        std::string path = std::string(folder) + "\\" + file;
+        AddPak(path.c_str());
+    }
+    if (!files.empty())
+        BuildDirectory();
+}
+
+void CFileSystem::AddPak(const char* path)
+{
+    if (path == nullptr || m_pakCount >= MAX_PAKS || std::strlen(path) >= sizeof(m_paks[0].path))
+        return;
+    std::FILE* file = OpenArchive(path);
+    if (file == nullptr)
+        return;
+    uint8_t header[PAK_HEADER_SIZE];
+    bool ok = std::fread(header, 1, sizeof(header), file) == sizeof(header);
+    int64_t length = ok ? FileLength(file) : -1;
+    std::fclose(file);
+    if (!ok || std::memcmp(header, "PAK ", 4) != 0 || LoadU32(header + 4) != 0)
+        return;
+    uint32_t count = LoadU32(header + 8);
+    // Every record takes at least 12 bytes, so a count the file cannot hold is damage;
+    // the total over all archives must stay a count the directory can be made for.
+    uint64_t least = PAK_HEADER_SIZE + static_cast<uint64_t>(count) * PAK_MIN_RECORD_SIZE;
+    if (length < 0 || least > static_cast<uint64_t>(length) ||
+        static_cast<uint64_t>(m_entryCount) + count > INT_MAX / sizeof(SPakEntry))
+        return;
+    SPakInfo& pak = m_paks[m_pakCount];
+    CopyBounded(pak.path, sizeof(pak.path), path);
+    pak.entryCount = count;
+    pak.updateLevel = PakUpdateLevel(path);
+    m_entryCount += static_cast<int>(count);
+    ++m_pakCount;
+}
+
+void CFileSystem::BuildDirectory()
+{
+    m_nameIndex.Clear();
+    SysFree(m_pEntries);
+    m_pEntries =
+        m_entryCount > 0
+            ? static_cast<SPakEntry*>(SysAlloc(static_cast<std::size_t>(m_entryCount) * sizeof(SPakEntry)))
+            : nullptr;
+    if (m_pEntries == nullptr)
+        return;
+    std::memset(m_pEntries, 0, static_cast<std::size_t>(m_entryCount) * sizeof(SPakEntry));
+    uint32_t k = 0;
+    std::vector<SDirectoryRecord> records;
+    for (int i = 0; i < m_pakCount; ++i)
+    {
+        const SPakInfo& pak = m_paks[i];
+        uint32_t first = k;
+        k += pak.entryCount;
+        std::FILE* file = OpenArchive(pak.path);
+        if (file == nullptr)
+            continue;
+        bool ok = ReadDirectory(file, pak.entryCount, records);
+        std::fclose(file);
+        if (!ok)
+            continue;
+        for (uint32_t r = 0; r < pak.entryCount; ++r)
+        {
+            uint32_t index = first + r;
+            m_pEntries[index] = {records[r].unpackedSize, records[r].dataOffset, static_cast<uint32_t>(i)};
+            uintptr_t existing = 0;
+            const char* name = records[r].name.c_str();
+            if (!m_nameIndex.Lookup(name, &existing) ||
+                pak.updateLevel > m_paks[m_pEntries[existing].pakIndex].updateLevel)
+                m_nameIndex.Set(name, index);
+        }
+    }
+}
+
+int CFileSystem::LocateWithPath(const char* name, int* outIndex, int pakOnly, std::string* diskPath)
+{
+    if (name == nullptr)
+        return LOCATED_NOWHERE;
+    if (!pakOnly)
+    {
+        plat::EPathKind kind = plat::PATH_MISSING;
+        std::string disk = plat::ResolveExistingPath(name, &kind);
+        if (kind == plat::PATH_FILE)
+        {
+            if (diskPath != nullptr)
+                *diskPath = disk;
+            return LOCATED_DISK;
+        }
+    }
+    if (m_pEntries == nullptr)
+        return LOCATED_NOWHERE;
+    char lowered[LOCATE_NAME_LENGTH + 1];
+    CopyBounded(lowered, sizeof(lowered), name);
+    for (char* p = lowered; *p != '\0'; ++p)
+    {
+        if (*p >= 'A' && *p <= 'Z')
+            *p = static_cast<char>(*p - 'A' + 'a');
+    }
+    uintptr_t index = 0;
+    if (!m_nameIndex.Lookup(lowered, &index))
+        return LOCATED_NOWHERE;
+    if (outIndex != nullptr)
+        *outIndex = static_cast<int>(index);
+    return LOCATED_PAK;
+}
+
+int CFileSystem::Locate(const char* name, int* outIndex, int pakOnly)
+{
+    return LocateWithPath(name, outIndex, pakOnly, nullptr);
+}
+
+int CFileSystem::Exists(const char* name, int pakOnly)
+{
+    return Locate(name, nullptr, pakOnly) != LOCATED_NOWHERE ? 1 : 0;
+}
+
+SOpenFile* CFileSystem::Slot(int handle)
+{
+    if (handle < 1 || handle >= MAX_FILES || !m_files[handle].inUse)
+        return nullptr;
+    return &m_files[handle];
+}
+
+void CFileSystem::FreeSlot(SOpenFile& slot)
+{
+    SysFree(slot.data);
+    if (slot.file != nullptr)
+        std::fclose(slot.file);
+    std::memset(&slot, 0, sizeof(slot));
+}
+
+int CFileSystem::Open(const char* name, int pakOnly)
+{
+    int entry = 0;
+    std::string disk;
+    int where = LocateWithPath(name, &entry, pakOnly, &disk);
+    if (where == LOCATED_NOWHERE)
+        return 0;
+    int handle = 1;
+    while (handle < MAX_FILES && m_files[handle].inUse)
+        ++handle;
+    if (handle == MAX_FILES)
+        return 0;
+    SOpenFile& slot = m_files[handle];
+    std::memset(&slot, 0, sizeof(slot));
+    CopyBounded(slot.name, sizeof(slot.name), name);
+    slot.inUse = 1;
+    if (where == LOCATED_PAK)
+    {
+        if (!LoadPakEntry(handle, entry))
+        {
+            FreeSlot(slot);
+            return 0;
+        }
+        slot.inMemory = 1;
+        return handle;
+    }
+    slot.file = std::fopen(disk.c_str(), "rb");
+    int64_t length = slot.file != nullptr ? FileLength(slot.file) : -1;
+    if (length < 0 || length > UINT32_MAX)
+    {
+        FreeSlot(slot);
+        return 0;
+    }
+    slot.size = static_cast<uint32_t>(length);
+    return handle;
+}
+
+int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
+{
+    if (slotIndex < 1 || slotIndex >= MAX_FILES || m_pEntries == nullptr || entryIndex < 0 ||
+        entryIndex >= m_entryCount)
+        return 0;
+    SOpenFile& slot = m_files[slotIndex];
+    const SPakEntry& entry = m_pEntries[entryIndex];
+    std::FILE* file = OpenArchive(m_paks[entry.pakIndex].path);
+    if (file == nullptr)
+        return 0;
+    int64_t length = FileLength(file);
+    uint8_t word[4];
+    uint64_t at = static_cast<uint64_t>(entry.dataOffset) + 4;
+    bool ok = length >= 0 && at <= static_cast<uint64_t>(length) &&
+              std::fseek(file, static_cast<long>(entry.dataOffset), SEEK_SET) == 0 &&
+              std::fread(word, 1, 4, file) == 4 && entry.unpackedSize <= MAX_MEMBER_SIZE;
+    uint32_t packedFlag = ok ? LoadU32(word) : 0;
+    uint32_t packedSize = 0;
+    if (ok && packedFlag != 0)
+    {
+        at += 4;
+        ok = at <= static_cast<uint64_t>(length) && std::fread(word, 1, 4, file) == 4;
+        packedSize = ok ? LoadU32(word) : 0;
+    }
+    // The member has to lie inside the archive: a stored member of its whole size,
+    // a packed one of its packed size.
+    uint64_t held = ok ? static_cast<uint64_t>(length) - at : 0;
+    ok = ok && (packedFlag != 0 ? packedSize <= held : entry.unpackedSize <= held);
+    uint8_t* data =
+        ok ? static_cast<uint8_t*>(SysAlloc(entry.unpackedSize != 0 ? entry.unpackedSize : 1)) : nullptr;
+    ok = data != nullptr;
+    if (ok && packedFlag == 0)
+    {
+        // A stored member that reads short is damage, not a shorter file.
+        ok = std::fread(data, 1, entry.unpackedSize, file) == entry.unpackedSize;
+    }
+    else if (ok)
+    {
+        z_stream stream;
+        std::memset(&stream, 0, sizeof(stream));
+        stream.zalloc = PakZlibAlloc;
+        stream.zfree = PakZlibFree;
+        stream.next_out = data;
+        stream.avail_out = entry.unpackedSize;
+        ok = inflateInit(&stream) == Z_OK;
+        if (ok)
+        {
+            uint8_t chunk[INFLATE_CHUNK];
+            uint32_t remaining = packedSize;
+            int rc = Z_OK;
+            // A member is only good when its stream ends with exactly its size.
+            while (ok && rc != Z_STREAM_END)
+            {
+                if (stream.avail_in == 0)
+                {
+                    uint32_t want = remaining < INFLATE_CHUNK ? remaining : INFLATE_CHUNK;
+                    if (want == 0 || std::fread(chunk, 1, want, file) != want)
+                    {
+                        ok = false;
+                        break;
+                    }
+                    remaining -= want;
+                    stream.next_in = chunk;
+                    stream.avail_in = want;
+                }
+                rc = inflate(&stream, Z_SYNC_FLUSH);
+                if (rc == Z_BUF_ERROR && stream.avail_in == 0 && stream.avail_out != 0)
+                    continue; // wants more input
+                if (rc != Z_OK && rc != Z_STREAM_END)
+                    ok = false;
+            }
+            ok = ok && stream.total_out == entry.unpackedSize;
+            inflateEnd(&stream);
+        }
+    }
+    std::fclose(file);
+    if (!ok)
+    {
+        SysFree(data);
+        return 0;
+    }
+    slot.data = data;
+    slot.size = entry.unpackedSize;
+    slot.position = 0;
+    return 1;
+}
+
+uint32_t CFileSystem::Read(void* buffer, uint32_t count, int handle)
+{
+    SOpenFile* slot = Slot(handle);
+    if (slot == nullptr || buffer == nullptr)
+        return 0;
+    if (slot->inMemory)
+    {
+        // A position outside the member, before its start or past its end, reads nothing.
+        if (slot->data == nullptr || slot->position < 0 || slot->position >= slot->size)
+            return 0;
+        uint64_t left = slot->size - static_cast<uint64_t>(slot->position);
+        uint32_t n = count < left ? count : static_cast<uint32_t>(left);
+        std::memcpy(buffer, slot->data + slot->position, n);
+        slot->position += n;
+        return n;
+    }
+    // Kept: a disk read is all or nothing, and a count of 0 is a failure too; the
+    // whole-file loaders compare the result with the size they asked for.
+    if (count == 0 || std::fread(buffer, 1, count, slot->file) != count)
+        return static_cast<uint32_t>(-1);
+    return count;
+}
+
+int CFileSystem::Seek(int handle, int32_t offset, int origin)
+{
+    SOpenFile* slot = Slot(handle);
+    if (slot == nullptr)
+        return 0;
+    if (slot->inMemory)
+    {
+        if (origin == 0)
+            slot->position = offset;
+        else if (origin == 1)
+            slot->position += offset;
+        else if (origin == 2)
+            slot->position = static_cast<int64_t>(slot->size) + offset;
+        return 1;
+    }
+    static const int kOrigins[3] = {SEEK_SET, SEEK_CUR, SEEK_END};
+    if (origin >= 0 && origin < 3)
+        std::fseek(slot->file, offset, kOrigins[origin]);
+    return 1;
+}
+
+int32_t CFileSystem::Tell(int handle)
+{
+    SOpenFile* slot = Slot(handle);
+    if (slot == nullptr)
+        return -1;
+    int64_t position = slot->inMemory ? slot->position : std::ftell(slot->file);
+    if (position > INT32_MAX)
+        return INT32_MAX;
+    if (position < INT32_MIN)
+        return INT32_MIN;
+    return static_cast<int32_t>(position);
+}
+
+uint32_t CFileSystem::GetSize(int handle)
+{
+    SOpenFile* slot = Slot(handle);
+    return slot == nullptr ? UINT32_MAX : slot->size;
+}
+
+int CFileSystem::Eof(int handle)
+{
+    SOpenFile* slot = Slot(handle);
+    if (slot == nullptr)
+        return 1;
+    int64_t position = slot->inMemory ? slot->position : std::ftell(slot->file);
+    return position >= static_cast<int64_t>(slot->size) ? 1 : 0;
+}
+
+const char* CFileSystem::GetExtension(const char* name, char* out, uint32_t outSize)
+{
+    static const char kEmpty[] = "";
+    const char* stop = name != nullptr ? std::strrchr(name, '.') : nullptr;
+    const char* extension = stop != nullptr ? stop + 1 : kEmpty;
+    if (out != nullptr && outSize != 0)
+        CopyBounded(out, outSize, extension);
+    return extension;
+}
+
+void CFileSystem::Close(int* handle)
+{
+    if (handle == nullptr)
+        return;
+    SOpenFile* slot = Slot(*handle);
+    if (slot == nullptr)
+        return;
+    FreeSlot(*slot);
+    *handle = 0;
+}
+
+void CFileSystem::Shutdown()
+{
+    for (int handle = 1; handle < MAX_FILES; ++handle)
+    {
+        int copy = handle;
+        Close(&copy);
+    }
+    SysFree(m_pEntries);
+    m_pEntries = nullptr;
+    // The index names entries that are gone now; a lookup after this finds nothing.
+    m_nameIndex.Clear();
+    m_pakCount = 0;
+    m_entryCount = 0;
+}

@@ -1,0 +1,168 @@
+// datatool: writes the game's .pak archives and .sdb string tables from plain
+// files, and lists what an archive holds.
+#include "PakWriter.h"
+#include "SdbWriter.h"
+
+#include "runtime/ByteReader.h"
+#include "runtime/Cp1251.h"
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace
+{
+int Usage()
+{
+    std::fprintf(stderr, "usage:\n"
+                         "  datatool pak OUT.pak [--stored|--packed] NAME=FILE...\n"
+                         "      members are packed unless --stored comes before them\n"
+                         "  datatool sdb OUT.sdb [--plain] [--utf8] LISTING\n"
+                         "      LISTING: lines of id, tab, text; --plain writes the magic and plain texts,\n"
+                         "      --utf8 turns the listing's UTF-8 into Windows-1251\n"
+                         "  datatool list ARCHIVE.pak\n");
+    return 2;
+}
+
+int MakePak(int argc, char** argv)
+{
+    if (argc < 3)
+        return Usage();
+    std::vector<SPakMember> members;
+    bool packed = true;
+    for (int i = 3; i < argc; ++i)
+    {
+        std::string arg = argv[i];
+        if (arg == "--stored" || arg == "--packed")
+        {
+            packed = arg == "--packed";
+            continue;
+        }
+        std::size_t equals = arg.find('=');
+        if (equals == std::string::npos || equals == 0)
+            return Usage();
+        SPakMember member;
+        member.name = PakMemberName(arg.substr(0, equals));
+        member.packed = packed;
+        if (!ReadBinaryFile(arg.substr(equals + 1), member.data))
+        {
+            std::fprintf(stderr, "datatool: can't read %s\n", arg.substr(equals + 1).c_str());
+            return 1;
+        }
+        members.push_back(std::move(member));
+    }
+    if (!WriteBinaryFile(argv[2], BuildPak(members)))
+    {
+        std::fprintf(stderr, "datatool: can't write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
+int MakeSdb(int argc, char** argv)
+{
+    if (argc < 4)
+        return Usage();
+    bool plain = false;
+    bool utf8 = false;
+    const char* listingPath = nullptr;
+    for (int i = 3; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--plain") == 0)
+            plain = true;
+        else if (std::strcmp(argv[i], "--utf8") == 0)
+            utf8 = true;
+        else if (listingPath == nullptr)
+            listingPath = argv[i];
+        else
+            return Usage();
+    }
+    std::string listing;
+    if (listingPath == nullptr || !ReadBinaryFile(listingPath, listing))
+    {
+        std::fprintf(stderr, "datatool: can't read %s\n", listingPath ? listingPath : "(no listing)");
+        return 1;
+    }
+    std::vector<SSdbRecord> records;
+    std::string bad;
+    if (!ParseSdbListing(listing, records, &bad))
+    {
+        std::fprintf(stderr, "datatool: %s: malformed line: %s\n", listingPath, bad.c_str());
+        return 1;
+    }
+    if (utf8)
+    {
+        for (SSdbRecord& record : records)
+            record.text = Utf8ToCp1251(record.text.c_str());
+    }
+    if (!WriteBinaryFile(argv[2], BuildSdb(records, plain)))
+    {
+        std::fprintf(stderr, "datatool: can't write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
+int ListPak(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    std::string bytes;
+    if (!ReadBinaryFile(argv[2], bytes))
+    {
+        std::fprintf(stderr, "datatool: can't read %s\n", argv[2]);
+        return 1;
+    }
+    CByteReader reader(bytes.data(), bytes.size());
+    uint8_t magic[4];
+    uint32_t version = 0;
+    uint32_t count = 0;
+    if (!reader.ReadBytes(magic, 4) || std::memcmp(magic, "PAK ", 4) != 0 || !reader.ReadU32(version) ||
+        version != 0 || !reader.ReadU32(count))
+    {
+        std::fprintf(stderr, "datatool: %s is not an archive\n", argv[2]);
+        return 1;
+    }
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        uint32_t length = 0;
+        uint32_t size = 0;
+        uint32_t offset = 0;
+        if (!reader.ReadU32(length) || length > reader.Remaining())
+            return 1;
+        std::string name(reinterpret_cast<const char*>(reader.Current()), length);
+        reader.Skip(length);
+        if (!reader.ReadU32(size) || !reader.ReadU32(offset))
+            return 1;
+        uint32_t flag = offset + 4u <= bytes.size()
+                            ? LoadU32(reinterpret_cast<const uint8_t*>(bytes.data()) + offset)
+                            : 0;
+        std::printf("%-8s %10u  %s\n", flag != 0 ? "packed" : "stored", size, name.c_str());
+    }
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage();
+    try
+    {
+        std::string command = argv[1];
+        if (command == "pak")
+            return MakePak(argc, argv);
+        if (command == "sdb")
+            return MakeSdb(argc, argv);
+        if (command == "list")
+            return ListPak(argc, argv);
+    }
+    catch (const std::exception& e)
+    {
+        std::fprintf(stderr, "datatool: %s\n", e.what());
+        return 1;
+    }
+    return Usage();
+}
