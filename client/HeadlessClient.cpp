@@ -4,7 +4,10 @@
 #include "client/HeadlessServices.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
+#include "runtime/ArgList.h"
 #include "runtime/Cp1251.h"
+#include "runtime/api/CVarManager.h"
+#include "runtime/api/CmdSystem.h"
 #include "runtime/api/Timer.h"
 
 #include <cstdarg>
@@ -31,6 +34,19 @@ constexpr int FRAME_WAIT_MS = 5;
 void ConsoleLine(const std::string& line)
 {
     Record().m_events.emplace_back("Typed " + line);
+    // A typed line runs at once, as the player's console runs it.
+    if (s_pEngine != nullptr && s_pEngine->m_pCmdSystem != nullptr)
+        s_pEngine->m_pCmdSystem->ExecuteCmd(line.c_str(), 0);
+}
+
+// Server queues this when an end sequence of the game finishes.
+void Cmd_FinishGame(CArgList* args)
+{
+    std::string text = "ch_finish_game";
+    for (int i = 0; i < args->m_count; ++i)
+        text += std::string(" ") + args->GetString(i);
+    RecordEvent("%s", text.c_str());
+    PrintConsoleLine(text.c_str());
 }
 
 void Client_Init()
@@ -41,6 +57,14 @@ void Client_Init()
     // The host copies the display format from here after both libraries started.
     s_pEngine->m_pPixelFormat = &s_pixelFormat;
     PrintConsoleLine("Headless client: Server and client libraries bound");
+    // 1 on every start of a freshly loaded library: a restart must reload it.
+    char starts[64];
+    std::snprintf(starts, sizeof(starts), "Headless client: start %d of this load", Record().m_initCalls);
+    PrintConsoleLine(starts);
+    if (s_pEngine->m_pCVarManager != nullptr)
+        PrintConsoleLine(s_pEngine->m_pCVarManager->GetString("gv_Title"));
+    if (s_pEngine->m_pCmdSystem != nullptr)
+        s_pEngine->m_pCmdSystem->RegisterCommand("ch_finish_game", Cmd_FinishGame, 0);
 }
 
 void Client_Shutdown()

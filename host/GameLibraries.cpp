@@ -23,6 +23,8 @@ void FillEngineTable()
     std::memset(&g_engineApi, 0, sizeof(g_engineApi));
     g_engineApi.m_nVersion = 1;
     g_engineApi.m_pMemoryManager = g_pMemoryManager;
+    g_engineApi.m_pCVarManager = g_pCVarManager;
+    g_engineApi.m_pCmdSystem = g_pCmdSystem;
     g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;
     g_engineApi.m_pfnSpawnItemBaseline = Engine_SpawnItemBaseline;
     g_engineApi.m_pfnBroadcastStatusString = Engine_BroadcastStatusString;

@@ -1,12 +1,18 @@
 #include "host/HostMain.h"
 
+#include "host/CVarManager.h"
+#include "host/CmdSystem.h"
+#include "host/Console.h"
 #include "host/CrashPath.h"
 #include "host/DefaultAllocator.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
+#include "net/ExecContext.h"
 #include "platform/Registry.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
+#include "runtime/Allocation.h"
+#include "runtime/CVarList.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/RegistryKey.h"
@@ -35,9 +41,10 @@ template <typename T> T* Required(T* object, const char* what)
     return object;
 }
 
-void RunConsoleLine(const char* line)
+template <typename T> void DeleteHostObject(T*& object)
 {
-    (void)line;
+    delete object;
+    object = nullptr;
 }
 } // namespace
 
@@ -62,10 +69,19 @@ void HostStartup()
     g_pNameBuffer = Required(static_cast<char*>(plat::AllocatePages(NAME_BUFFER_SIZE)), "the name buffer");
     Required(CreateDefaultAllocator(), "the memory manager");
     std::snprintf(s_versionText, sizeof(s_versionText), "Tarvenhold v%d.%d (%s %s)", 1, 3, __DATE__, __TIME__);
+    g_pCVarManager = Required(SYS_NEW CHostCVarManager, "the console-variable manager");
+    g_pCmdSystem = Required(SYS_NEW CHostCmdSystem, "the command system");
+    RegisterHostCVars(g_pCVarManager);
+    RegisterHostCommands();
+    gv_Title->SetString(s_versionText);
 }
 
 void HostShutdown()
 {
+    DeleteHostObject(g_pCmdSystem);
+    DeleteHostObject(g_pCVarManager);
+    // The records are gone with the manager.
+    RegisterHostCVars(nullptr);
     if (g_pMemoryManager != nullptr)
         g_pMemoryManager->Shutdown();
     DestroyDefaultAllocator();
@@ -91,7 +107,7 @@ std::vector<std::string> ReadRegistrySettingLines()
 void LoadRegistrySettings()
 {
     for (const std::string& line : ReadRegistrySettingLines())
-        RunConsoleLine(line.c_str());
+        g_pCmdSystem->ExecuteCmd(line.c_str(), 0);
 }
 
 int PumpMessages()
@@ -108,19 +124,24 @@ void RunMainLoopPass()
 {
     g_timer.Update();
     PumpMessages();
+    // The client frame runs the player's lines on the client's behalf.
+    SetExecContext(EXEC_CLIENT);
     if (g_clientApi.m_pfnFrame != nullptr)
         g_clientApi.m_pfnFrame(&g_timer);
+    HostCmdSystem()->ExecuteQueued();
 }
 
 void RunHostPass(int memoryFlag)
 {
-    (void)memoryFlag;
     ArmFaultCrashPath();
     try
     {
         g_bRestart = 0;
         HostStartup();
         LoadRegistrySettings();
+        // Only the integer: the text and float keep the declared default.
+        gv_location_cache->m_nValue = memoryFlag;
+        g_pCmdSystem->ExecFile("tarvenhold.ini");
         LoadGameLibraries("Server.dll", "Client.dll");
         g_timer.Update();
         while (!g_bQuit)

@@ -1,6 +1,7 @@
 // The library's entry: GetServerAPI fills the host's server table, and the three
 // entry functions run everything Server does.
 #include "runtime/Allocation.h"
+#include "runtime/CVarList.h"
 #include "runtime/api/ServerApi.h"
 #include "runtime/api/Timer.h"
 #include "server/core/GameServer.h"
@@ -57,6 +58,10 @@ extern "C" __attribute__((visibility("default"))) void GetServerAPI(SEngineApi* 
     g_pRecipeSmith = engine->m_pRecipeSmith;
     g_pItemSpecials = engine->m_pItemSpecials;
     g_pCVarManager = engine->m_pCVarManager;
+
+    // The host declared every variable before: each declaration returns the host's
+    // record, so both sides share one record per variable.
+    RegisterHostCVars(g_pCVarManager);
 
     g_pGameServer = SYS_NEW CGameServer;
     table->m_pGameServer = g_pGameServer;

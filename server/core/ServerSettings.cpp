@@ -1,6 +1,9 @@
 #include "server/core/ServerSettings.h"
 
+#include "runtime/CVarList.h"
+
 bool IsMultiplayerGame()
 {
-    return true;
+    // Host code sets the integer field alone, so only it is read.
+    return gv_is_multiplayer == nullptr || gv_is_multiplayer->m_nValue != 0;
 }

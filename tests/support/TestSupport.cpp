@@ -153,7 +153,28 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         ssize_t ignored = write(inPipe[1], input.data(), input.size());
         (void)ignored;
     }
-    close(inPipe[1]);
+    std::size_t nextStep = 0;
+    auto writeSteps = [&]() {
+        while (nextStep < options.inputSteps.size())
+        {
+            const auto& step = options.inputSteps[nextStep];
+            int seen = 0;
+            for (std::size_t at = result.output.find(step.after); at != std::string::npos;
+                 at = result.output.find(step.after, at + 1))
+                ++seen;
+            if (seen < step.occurrences)
+                return;
+            ssize_t ignored = write(inPipe[1], step.input.data(), step.input.size());
+            (void)ignored;
+            ++nextStep;
+        }
+        if (inPipe[1] >= 0)
+        {
+            close(inPipe[1]);
+            inPipe[1] = -1;
+        }
+    };
+    writeSteps();
 
     long long deadline = NowMs() + timeoutMs;
     char buffer[4096];
@@ -174,6 +195,7 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
             if (n <= 0)
                 break;
             result.output.append(buffer, static_cast<std::size_t>(n));
+            writeSteps();
             if (!signalled && !options.signalWhen.empty() && result.output.find(options.signalWhen) != std::string::npos)
             {
                 kill(pid, options.signalToSend);
@@ -182,6 +204,8 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         }
     }
     close(outPipe[0]);
+    if (inPipe[1] >= 0)
+        close(inPipe[1]);
     int status = 0;
     waitpid(pid, &status, 0);
     if (WIFEXITED(status))

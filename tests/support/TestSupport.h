@@ -42,6 +42,15 @@ struct SProcessOptions
     std::vector<std::string> environment; // "NAME=value" entries added to the test's own
     std::string signalWhen;               // once the output holds this text...
     int signalToSend = 15;                // ...this signal is sent (SIGTERM by default)
+    // Further input, each written once the output holds its text that many times;
+    // standard input stays open until the last of them is written.
+    struct SInputStep
+    {
+        std::string after;
+        int occurrences = 1;
+        std::string input;
+    };
+    std::vector<SInputStep> inputSteps;
 };
 
 // Runs a program in a folder and collects what it prints.

@@ -1,0 +1,30 @@
+// The host's side of the console: helpers only the host uses, the link to the
+// synced server variables, and the guards of commands that reach a library.
+#pragma once
+
+#include <cstdint>
+
+class CStrHash;
+
+// The five flag letters of a listing ("C", "H", "S", "C", "N" for 0x1 to 0x10),
+// '-' for a clear bit; one static buffer, overwritten by the next call.
+const char* FormatCmdFlags(uint32_t flags);
+
+// "#define NAME value" lines of a header-style file into a hash; 0 when the hash
+// is null or the file does not open, else 1.
+int32_t LoadHeaderDefines(const char* path, CStrHash* hash);
+
+// Called for a replicated variable when it is declared and after every console
+// assignment, while a synced-variable table exists (the name registry sets it
+// when it is created and clears it when it goes).
+using PFN_SetSyncedVar = void (*)(const char* name, const char* value);
+extern PFN_SetSyncedVar g_pfnSetSyncedVar;
+
+// A restart runs the registry lines and the configuration before the libraries are
+// bound. Commands that call into Server or the client library ask first: false,
+// with a line on the console naming the command, when the library is not bound.
+bool ServerBoundFor(const char* command);
+bool ClientBoundFor(const char* command);
+
+// The console commands of the host, registered in their fixed order.
+void RegisterHostCommands();
