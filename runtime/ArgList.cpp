@@ -43,7 +43,12 @@ struct SArgText
 };
 } // namespace
 
-CVariant::CVariant() : m_type(TYPE_INT), m_stale(0x7FFF), m_text{}, m_nValue(0), m_fValue(0) {}
+// The text is rebuilt on first read, so only its first byte is set here: a list
+// makes sixteen of these for every console line.
+CVariant::CVariant() : m_type(TYPE_INT), m_stale(0x7FFF), m_nValue(0), m_fValue(0)
+{
+    m_text[0] = '\0';
+}
 
 CVariant::CVariant(const char* text) : m_type(TYPE_TEXT), m_stale(0x7FFE), m_nValue(0), m_fValue(0)
 {
