@@ -180,3 +180,67 @@ struct SServerInfo
     int32_t m_clients;
     int32_t m_maxClients;
 };
+
+// One request of a CLC_ItemTransaction payload; the host passes the bytes on unread.
+#pragma pack(push, 1)
+struct SItemTransaction
+{
+    uint32_t m_itemId;
+    int32_t m_quantity; // negative: the whole stack
+    uint8_t m_context;
+    uint32_t m_fromInventoryId;
+    uint32_t m_toInventoryId;
+};
+#pragma pack(pop)
+static_assert(sizeof(SItemTransaction) == 17);
+
+// One request of a CLC_ItemUsing payload.
+#pragma pack(push, 1)
+struct SItemUse
+{
+    uint32_t m_itemId;
+    uint8_t m_context;
+    uint32_t m_inventoryId;
+    uint32_t m_targetId;
+};
+#pragma pack(pop)
+static_assert(sizeof(SItemUse) == 13);
+
+// The value of a game-event client effect (kind 2); each id is also the id of its
+// text in the user-interface table.
+enum EGameEvent
+{
+    GAME_EVENT_STEAL_FAILED = 0xaa,
+    GAME_EVENT_MONEY_GAINED = 0xb4,
+    GAME_EVENT_MONEY_LOST = 0xb5,
+    GAME_EVENT_ITEM_GAINED = 0xb6,
+    GAME_EVENT_ITEM_LOST = 0xb7,
+    GAME_EVENT_ITEM_BROKEN = 0xb8,
+    GAME_EVENT_CRITICAL_MISS = 0xb9,
+    GAME_EVENT_CRITICAL_HIT = 0xba,
+    GAME_EVENT_EXPERIENCE = 0xbb,
+    GAME_EVENT_LEVEL_UP = 0xbc,
+    GAME_EVENT_BLOCKED = 0xbd,
+    GAME_EVENT_ITEM_USED = 0xbe,
+    GAME_EVENT_PATH_COST = 0xbf,
+    GAME_EVENT_LEADER_HIT_1 = 0xc1,
+    GAME_EVENT_LEADER_HIT_2 = 0xc2,
+    GAME_EVENT_LEFT_PARTY = 0xc3,
+    GAME_EVENT_REPUTATION = 0xc5,
+    GAME_EVENT_CAST = 0xcf,
+    GAME_EVENT_DAMAGE = 0xd0,
+    GAME_EVENT_MISS = 0xd1,
+    GAME_EVENT_TOO_FAR = 0xd2,
+    GAME_EVENT_NO_AP = 0xd3,
+    GAME_EVENT_SPELL_LEARNED = 0xdf,
+    GAME_EVENT_POISONED = 0xe6,
+    GAME_EVENT_FROZEN = 0xe7,
+    GAME_EVENT_BLINDED = 0xea,
+    GAME_EVENT_PETRIFIED = 0xeb,
+    GAME_EVENT_CLIENT_JOINED = 0xec,
+    GAME_EVENT_CLIENT_LEFT = 0xed,
+    GAME_EVENT_RECIPE_LEARNED = 0xee,
+    GAME_EVENT_ITEM_WORN = 0xef,
+    GAME_EVENT_DEATH = 0xf0,
+    GAME_EVENT_IMMUNE = 0xfc,
+};

@@ -1,0 +1,205 @@
+// The socket layer: opening the two sockets, sending a packet as datagrams of at
+// most 1024 bytes, and reading a packet back (an out-of-band datagram whole, or
+// the fragments of one sequenced packet joined).
+#include "net/NetSockets.h"
+
+#include "net/Fragments.h"
+#include "net/Loopback.h"
+#include "net/MsgBuffer.h"
+#include "net/NetVars.h"
+#include "runtime/Exception.h"
+#include "runtime/FormatTemp.h"
+
+#include <cstring>
+
+using namespace netpacket;
+
+plat::SocketHandle g_sockets[2] = {0, 0};
+int32_t g_nNetMode = -1;
+
+namespace
+{
+constexpr int DEFAULT_HOST_PORT = 28001;
+constexpr int DEFAULT_CLIENT_PORT = 28000;
+constexpr uint32_t OUT_OF_BAND_MARK = 0xffffffffu;
+
+void CloseNetSocket(int index)
+{
+    if (g_sockets[index] != 0)
+    {
+        plat::CloseSocket(g_sockets[index]);
+        g_sockets[index] = 0;
+    }
+}
+
+CFragmentAssembler& Assembler(int socketIndex)
+{
+    static CFragmentAssembler s_client(false);
+    static CFragmentAssembler s_server(true);
+    return socketIndex == NETSOCK_SERVER ? s_server : s_client;
+}
+} // namespace
+
+const char* SocketErrorName()
+{
+    return plat::SocketErrorName(plat::LastSocketError());
+}
+
+void InitNetwork()
+{
+    netvars::DeclareNetVars();
+    if (!plat::SocketsStartup())
+        netvars::SetTcpIpOk(0);
+    else
+    {
+        plat::SocketHandle probe = plat::OpenUdpSocket();
+        netvars::SetTcpIpOk(probe != 0 ? 1 : 0);
+        plat::CloseSocket(probe);
+    }
+    g_sockets[NETSOCK_CLIENT] = 0;
+    g_sockets[NETSOCK_SERVER] = 0;
+}
+
+void ShutdownNetwork()
+{
+    ConfigureNetwork(1);
+    plat::SocketsCleanup();
+}
+
+void ConfigureNetwork(int mode)
+{
+    if (mode == g_nNetMode)
+        return;
+    g_nNetMode = mode;
+    if (mode == 1)
+    {
+        CloseNetSocket(NETSOCK_CLIENT);
+        CloseNetSocket(NETSOCK_SERVER);
+        return;
+    }
+    OpenNetSockets();
+}
+
+void OpenNetSockets()
+{
+    if (g_sockets[NETSOCK_SERVER] == 0)
+    {
+        int port = netvars::HostPort();
+        if (port == 0)
+            port = DEFAULT_HOST_PORT;
+        g_sockets[NETSOCK_SERVER] = OpenSocket(netvars::Ip(), port);
+    }
+    if (netvars::Dedicated() == 0 && g_sockets[NETSOCK_CLIENT] == 0)
+    {
+        int port = netvars::Port();
+        if (port == 0)
+            port = DEFAULT_CLIENT_PORT;
+        g_sockets[NETSOCK_CLIENT] = OpenSocket(netvars::Ip(), port);
+    }
+}
+
+plat::SocketHandle OpenSocket(const char* address, int port)
+{
+    plat::SocketHandle socket = plat::OpenUdpSocket();
+    if (socket == 0)
+        throw CException(FormatTemp("OpenSocket: Can't open socket (%s, %d)", address ? address : "", port));
+    if (!plat::SetSocketNonBlocking(socket))
+    {
+        plat::CloseSocket(socket);
+        throw CException(FormatTemp("OpenSocket: ioctlsocket FIONBIO: %s", SocketErrorName()));
+    }
+    if (!plat::SetSocketBroadcast(socket))
+    {
+        plat::CloseSocket(socket);
+        throw CException(FormatTemp("OpenSocket: setsockopt SO_BROADCAST: %s", SocketErrorName()));
+    }
+    plat::SSockAddr bound;
+    if (address != nullptr && address[0] != '\0' && std::strcmp(address, "localhost") != 0)
+    {
+        // An address that does not resolve must not quietly become "any".
+        if (!StringToSockaddr(address, &bound))
+        {
+            plat::CloseSocket(socket);
+            throw CException(FormatTemp("OpenSocket: bind: %s", SocketErrorName()));
+        }
+    }
+    bound.port = port == -1 ? 0 : NetPortToNetwork(static_cast<uint16_t>(port));
+    if (!plat::BindSocket(socket, bound))
+    {
+        const char* error = SocketErrorName();
+        plat::CloseSocket(socket);
+        throw CException(FormatTemp("OpenSocket: bind: %s", error));
+    }
+    return socket;
+}
+
+const char* GetUserInfo()
+{
+    return FormatTemp("name \"%s\"", netvars::UserName());
+}
+
+void SendNetPacket(const SNetAddress* to, int socketIndex, const CMsgBuffer* msg)
+{
+    if (to == nullptr || msg == nullptr)
+        return;
+    if (to->m_type == NETADDR_LOOPBACK)
+    {
+        SendLoopPacket(to, socketIndex, msg);
+        return;
+    }
+    if (to->m_type != NETADDR_BROADCAST && to->m_type != NETADDR_IP)
+        return;
+    if (socketIndex < 0 || socketIndex > 1 || g_sockets[socketIndex] == 0)
+        return;
+    plat::SSockAddr address;
+    to->ToSockaddr(&address);
+    for (int offset = 0; offset < msg->m_curSize; offset += FRAGMENT_SIZE)
+    {
+        int length = msg->m_curSize - offset;
+        if (length > FRAGMENT_SIZE)
+            length = FRAGMENT_SIZE;
+        if (plat::SendDatagram(g_sockets[socketIndex], msg->m_data + offset, length, address) >= 0)
+            continue;
+        int error = plat::LastSocketError();
+        if (error == plat::SOCKERR_WOULDBLOCK)
+            return;
+        if (error == plat::SOCKERR_ADDRNOTAVAIL && to->m_type == NETADDR_BROADCAST)
+            return;
+    }
+}
+
+int GetNetPacket(SNetAddress* from, int socketIndex, CMsgBuffer* msg)
+{
+    if (GetLoopPacket(from, socketIndex, msg))
+        return 1;
+    if (socketIndex < 0 || socketIndex > 1 || g_sockets[socketIndex] == 0)
+        return 0;
+
+    CFragmentAssembler& assembler = Assembler(socketIndex);
+    assembler.Reset();
+    uint8_t datagram[FRAGMENT_SIZE];
+    for (;;)
+    {
+        plat::SSockAddr source;
+        int length = plat::ReceiveDatagram(g_sockets[socketIndex], datagram, sizeof(datagram), &source);
+        if (length < 0)
+            break; // empty, or an error: either ends this call's reading
+        SNetAddress sender;
+        sender.FromSockaddr(source);
+        if (from != nullptr)
+            *from = sender;
+        // No first word, or more than a fragment may hold: not ours.
+        if (length < 4 || length > FRAGMENT_SIZE)
+            continue;
+        if (ReadLE32(datagram) == OUT_OF_BAND_MARK)
+        {
+            msg->SetData(datagram, length);
+            return 1;
+        }
+        if (assembler.Add(sender, datagram, length) == CFragmentAssembler::FRAGMENT_COMPLETE)
+            break;
+    }
+    if (!assembler.IsComplete())
+        return 0;
+    return assembler.Join(msg, from);
+}

@@ -1,0 +1,118 @@
+#include "NetFixture.h"
+
+#include "host/DefaultAllocator.h"
+#include "host/HostGlobals.h"
+#include "platform/Clock.h"
+#include "runtime/api/Timer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace nettest
+{
+namespace
+{
+// Special lists and console-variable names come from the memory manager.
+class CAllocatorEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override { CreateDefaultAllocator(); }
+    void TearDown() override { DestroyDefaultAllocator(); }
+};
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new CAllocatorEnvironment);
+
+int64_t s_fakeCounter = 0;
+int64_t FakeCounter()
+{
+    return s_fakeCounter;
+}
+} // namespace
+
+std::string Hex(const uint8_t* data, int length)
+{
+    std::string text;
+    char byte[4];
+    for (int i = 0; i < length; ++i)
+    {
+        std::snprintf(byte, sizeof(byte), i == 0 ? "%02X" : " %02X", data[i]);
+        text += byte;
+    }
+    return text;
+}
+
+std::string Hex(const CMsgBuffer& msg)
+{
+    return Hex(msg.m_data, msg.m_curSize);
+}
+
+std::unique_ptr<CMsgBuffer> NewBuffer()
+{
+    auto msg = std::make_unique<CMsgBuffer>();
+    msg->Init(CMsgBuffer::MAX_SIZE);
+    return msg;
+}
+
+std::unique_ptr<CMsgBuffer> FromHex(const std::string& hex)
+{
+    auto msg = NewBuffer();
+    std::vector<uint8_t> bytes;
+    int high = -1;
+    for (char c : hex)
+    {
+        int v = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                         : -1;
+        if (v < 0)
+            continue;
+        if (high < 0)
+            high = v;
+        else
+        {
+            bytes.push_back(static_cast<uint8_t>(high * 16 + v));
+            high = -1;
+        }
+    }
+    msg->SetData(bytes.data(), static_cast<int>(bytes.size()));
+    return msg;
+}
+
+CScopedCVar::CScopedCVar(CCVar*& global, const char* name, int value)
+    : m_global(global), m_previous(global), m_record(std::make_unique<CCVar>(name, value, 0u))
+{
+    m_global = m_record.get();
+}
+
+CScopedCVar::CScopedCVar(CCVar*& global, const char* name, const char* text)
+    : m_global(global), m_previous(global), m_record(std::make_unique<CCVar>(name, text, 0u))
+{
+    m_global = m_record.get();
+}
+
+CScopedCVar::~CScopedCVar()
+{
+    m_global = m_previous;
+}
+
+CFakeClock::CFakeClock()
+{
+    s_fakeCounter = 0;
+    plat::SetPerformanceCounterSource(FakeCounter, 1000);
+    g_timer.Reset();
+    g_timer.Update();
+}
+
+CFakeClock::~CFakeClock()
+{
+    plat::SetPerformanceCounterSource(nullptr, 0);
+    g_timer.Reset();
+    g_timer.Update();
+}
+
+void CFakeClock::SetMs(uint32_t ms)
+{
+    s_fakeCounter = ms;
+    g_timer.Update();
+}
+} // namespace nettest
