@@ -24,6 +24,8 @@
 #include "platform/Path.h"
 #include "runtime/Allocation.h"
 #include "runtime/ByteReader.h"
+#include "runtime/Exception.h"
+#include "runtime/Services.h"
 
 #include <zlib.h>
 
@@ -512,4 +514,24 @@ void CFileSystem::Shutdown()
     m_nameIndex.Clear();
     m_pakCount = 0;
     m_entryCount = 0;
+}
+
+void CreateFileSystem()
+{
+    CFileSystem* fs = SYS_NEW CFileSystem;
+    if (fs == nullptr)
+        throw CException("Out of memory: can't create the file system");
+    g_pFileSystem = fs;
+    fs->AddPakDirectory("Data");
+}
+
+void DestroyFileSystem()
+{
+    // Start-up stores nothing but a CFileSystem here.
+    CFileSystem* fs = static_cast<CFileSystem*>(g_pFileSystem);
+    if (fs == nullptr)
+        return;
+    fs->Shutdown();
+    delete fs;
+    g_pFileSystem = nullptr;
 }

@@ -96,3 +96,8 @@ class CFileSystem final : public IFileSystem
 // The update level of an archive path: after the path's first full stop the text
 // "update", then the leading decimal number after the next full stop; else 0.
 int PakUpdateLevel(const char* path);
+
+// Start-up: the file system over the archives of "Data" into g_pFileSystem
+// (throws CException when it cannot be made). Shut-down: closes and deletes it.
+void CreateFileSystem();
+void DestroyFileSystem();

@@ -2,6 +2,7 @@
 
 #include "host/DefaultAllocator.h"
 #include "host/HostGlobals.h"
+#include "host/TextTables.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 
@@ -23,6 +24,34 @@ void FillEngineTable()
     std::memset(&g_engineApi, 0, sizeof(g_engineApi));
     g_engineApi.m_nVersion = 1;
     g_engineApi.m_pMemoryManager = g_pMemoryManager;
+    g_engineApi.m_pFileSystem = g_pFileSystem;
+    g_engineApi.m_pUserInterfaceTexts = g_pUserInterfaceTexts;
+    g_engineApi.m_pHintTexts = g_pHintTexts;
+    g_engineApi.m_pDialogPhrases = g_pDialogPhrases;
+    g_engineApi.m_pMaterialNames = g_pMaterialNames;
+    g_engineApi.m_pItemTechName = g_pItemTechName;
+    g_engineApi.m_pItemLitNames = g_pItemLitNames;
+    g_engineApi.m_pItemDescriptions = g_pItemDescriptions;
+    g_engineApi.m_pItemDescParts = g_pItemDescParts;
+    g_engineApi.m_pStatisticsTech = g_pStatisticsTech;
+    g_engineApi.m_pStatisticsLit = g_pStatisticsLit;
+    g_engineApi.m_pStatisticsDesc = g_pStatisticsDesc;
+    g_engineApi.m_pSingleQuestTech = g_pSingleQuestTech;
+    g_engineApi.m_pSingleQuestLit = g_pSingleQuestLit;
+    g_engineApi.m_pCitiesTech = g_pCitiesTech;
+    g_engineApi.m_pCitiesLit = g_pCitiesLit;
+    g_engineApi.m_pHistoryDesc = g_pHistoryDesc;
+    g_engineApi.m_pHistoryLit = g_pHistoryLit;
+    g_engineApi.m_pRolePerksDesc = g_pRolePerksDesc;
+    g_engineApi.m_pRolePerks = g_pRolePerks;
+    g_engineApi.m_pGmLocTech = g_pGmLocTech;
+    g_engineApi.m_pGmLocLit = g_pGmLocLit;
+    g_engineApi.m_pGmRegVis = g_pGmRegVis;
+    g_engineApi.m_pRecipeAlchemy = g_pRecipeAlchemy;
+    g_engineApi.m_pRecipeSmith = g_pRecipeSmith;
+    g_engineApi.m_pSkillNames = g_pSkillNames;
+    g_engineApi.m_pDynamicLitNames = g_pDynamicLitNames;
+    g_engineApi.m_pRandomLitNames = g_pRandomLitNames;
     g_engineApi.m_pCVarManager = g_pCVarManager;
     g_engineApi.m_pCmdSystem = g_pCmdSystem;
     g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;

@@ -5,8 +5,10 @@
 #include "host/Console.h"
 #include "host/CrashPath.h"
 #include "host/DefaultAllocator.h"
+#include "host/FileSystem.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
+#include "host/TextTables.h"
 #include "net/ExecContext.h"
 #include "platform/Registry.h"
 #include "platform/Signals.h"
@@ -69,6 +71,9 @@ void HostStartup()
     g_pNameBuffer = Required(static_cast<char*>(plat::AllocatePages(NAME_BUFFER_SIZE)), "the name buffer");
     Required(CreateDefaultAllocator(), "the memory manager");
     std::snprintf(s_versionText, sizeof(s_versionText), "Tarvenhold v%d.%d (%s %s)", 1, 3, __DATE__, __TIME__);
+    CreateFileSystem();
+    CreateTextTables();
+    CreateSkillNames();
     g_pCVarManager = Required(SYS_NEW CHostCVarManager, "the console-variable manager");
     g_pCmdSystem = Required(SYS_NEW CHostCmdSystem, "the command system");
     RegisterHostCVars(g_pCVarManager);
@@ -78,10 +83,14 @@ void HostStartup()
 
 void HostShutdown()
 {
+    DestroyFileSystem();
+    DeleteLiteraryNameTables();
     DeleteHostObject(g_pCmdSystem);
     DeleteHostObject(g_pCVarManager);
     // The records are gone with the manager.
     RegisterHostCVars(nullptr);
+    DeleteTextTables();
+    DeleteSkillNames();
     if (g_pMemoryManager != nullptr)
         g_pMemoryManager->Shutdown();
     DestroyDefaultAllocator();
