@@ -71,13 +71,13 @@ void HostStartup()
     g_pNameBuffer = Required(static_cast<char*>(plat::AllocatePages(NAME_BUFFER_SIZE)), "the name buffer");
     Required(CreateDefaultAllocator(), "the memory manager");
     std::snprintf(s_versionText, sizeof(s_versionText), "Tarvenhold v%d.%d (%s %s)", 1, 3, __DATE__, __TIME__);
-    CreateFileSystem();
-    CreateTextTables();
-    CreateSkillNames();
     g_pCVarManager = Required(SYS_NEW CHostCVarManager, "the console-variable manager");
     g_pCmdSystem = Required(SYS_NEW CHostCmdSystem, "the command system");
     RegisterHostCVars(g_pCVarManager);
     RegisterHostCommands();
+    CreateFileSystem();
+    CreateTextTables();
+    CreateSkillNames();
     gv_Title->SetString(s_versionText);
 }
 
