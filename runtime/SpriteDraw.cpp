@@ -188,11 +188,28 @@ bool PlanHalf(const CSprite& sprite, const SRect& bounds, int32_t x, int32_t y, 
     return true;
 }
 
+// One row of the source window as 1 (opaque) or 0, judged by the 16-bit colour as
+// the outline sees it: a pixel of the key colour counts as transparent.
+void OpacityRow(const CSprite& sprite, uint32_t sourceRow, uint32_t left, uint32_t width, uint16_t key,
+                uint8_t* out)
+{
+    const uint16_t* palette = sprite.m_pPalette16;
+    if (sprite.m_state == SPRITE_RAW)
+    {
+        const uint8_t* in = sprite.m_pPixels + uint64_t(sourceRow) * sprite.m_width + left;
+        for (uint32_t i = 0; i < width; ++i)
+            out[i] = palette[in[i]] != key;
+        return;
+    }
+    WalkRowSpan(sprite.m_pRowOffsets[sourceRow], left, width,
+                [&](uint32_t position, uint32_t n, uint8_t value, bool clear)
+                { std::memset(out + position, !clear && palette[value] != key, n); });
+}
+
 // A pixel of the outline is where a pixel's opacity differs from its left or upper
 // neighbour's inside the block: the first opaque pixel after transparent ones and
 // the first transparent one after opaque ones, in both directions. Opacity is read
 // from the 16-bit block, so an opaque pixel of the key colour counts as transparent.
-template <bool CHECK_BOUNDS>
 void PaintOutline(const uint16_t* block, int32_t width, int32_t height, uint16_t key,
                   const SSurfaceDesc& surface, const SRect& bounds, int32_t x, int32_t y, uint16_t colour)
 {
@@ -200,18 +217,16 @@ void PaintOutline(const uint16_t* block, int32_t width, int32_t height, uint16_t
     {
         const uint16_t* row = block + int64_t(j) * width;
         const uint16_t* above = j > 0 ? row - width : nullptr;
-        uint16_t* out = nullptr;
-        if (!CHECK_BOUNDS || (y + j >= bounds.top && y + j < bounds.bottom))
-            out = Row16(surface, y + j);
-        if (out == nullptr)
+        if (y + j < bounds.top || y + j >= bounds.bottom)
             continue;
+        uint16_t* out = Row16(surface, y + j);
         bool left = row[0] != key;
         for (int32_t i = 0; i < width; ++i)
         {
             bool opaque = row[i] != key;
             bool edge = opaque != left || (above != nullptr && opaque != (above[i] != key));
             left = opaque;
-            if (edge && (!CHECK_BOUNDS || (x + i >= bounds.left && x + i < bounds.right)))
+            if (edge && x + i >= bounds.left && x + i < bounds.right)
                 out[x + i] = colour;
         }
     }
@@ -419,14 +434,31 @@ void CSprite::DrawOutline(const SSurfaceDesc* surface, int32_t x, int32_t y, con
     if (!UsableSurface(surface) || !Drawable(*this) ||
         !PlanFull(*this, BoundsOf(*surface), x, y, source, plan))
         return;
-    auto* block = static_cast<uint16_t*>(std::malloc(size_t(plan.width) * size_t(plan.height) * 2));
-    if (block == nullptr)
+    // Only the opacity of two rows at a time is needed, read straight from the
+    // sprite; what is painted is what the two passes over a drawn block paint.
+    const size_t width = size_t(plan.width);
+    auto* work = static_cast<uint8_t*>(std::malloc(width * 3));
+    if (work == nullptr)
         return;
-    SSurfaceDesc work{0, 0, plan.width, plan.height, block, plan.width * 2};
-    DrawToSurface(&work, 0, 0, &plan.source, 0);
-    PaintOutline<false>(block, plan.width, plan.height, m_pPalette16[TransparentIndex()], *surface,
-                        BoundsOf(*surface), plan.x, plan.y, colour);
-    std::free(block);
+    uint8_t* above = work;
+    uint8_t* row = work + width;
+    uint8_t* edge = work + 2 * width;
+    const uint16_t key = m_pPalette16[TransparentIndex()];
+    for (int32_t j = 0; j < plan.height; ++j)
+    {
+        OpacityRow(*this, uint32_t(plan.source.top + j), uint32_t(plan.source.left), uint32_t(width), key,
+                   row);
+        if (j == 0)
+            std::memcpy(above, row, width);
+        edge[0] = row[0] ^ above[0];
+        for (size_t i = 1; i < width; ++i)
+            edge[i] = uint8_t((row[i] ^ above[i]) | (row[i] ^ row[i - 1]));
+        uint16_t* out = Row16(*surface, plan.y + j) + plan.x;
+        for (size_t i = 0; i < width; ++i)
+            out[i] = edge[i] ? colour : out[i];
+        std::swap(above, row);
+    }
+    std::free(work);
 }
 
 void CSprite::DrawOutlineHalf(const SSurfaceDesc* surface, int32_t x, int32_t y, const SRect* source,
@@ -449,7 +481,7 @@ void CSprite::DrawOutlineHalf(const SSurfaceDesc* surface, int32_t x, int32_t y,
     std::fill_n(block, size_t(width) * size_t(height), key);
     SSurfaceDesc work{0, 0, width, height, block, width * 2};
     DrawHalfToSurface(&work, 0, 0, &plan.source, 0);
-    PaintOutline<true>(block, width, height, key, *surface, bounds, plan.x, plan.y, colour);
+    PaintOutline(block, width, height, key, *surface, bounds, plan.x, plan.y, colour);
     std::free(block);
 }
 
