@@ -3,12 +3,10 @@
 #include "host/CVarManager.h"
 
 #include "host/CmdSystem.h"
-#include "host/Console.h"
+#include "net/NameRegistry.h"
 #include "runtime/Allocation.h"
 #include "runtime/CVar.h"
 #include "runtime/Services.h"
-
-PFN_SetSyncedVar g_pfnSetSyncedVar = nullptr;
 
 CHostCVarManager::CHostCVarManager() : m_vars(8) {}
 
@@ -40,8 +38,8 @@ CCVar* CHostCVarManager::Adopt(const char* name, CCVar* record)
     }
     if (g_pCmdSystem != nullptr)
         g_pCmdSystem->RegisterVariable(name, record);
-    if ((record->m_flags & CVAR_REPLICATED) && g_pfnSetSyncedVar != nullptr)
-        g_pfnSetSyncedVar(name, record->m_value);
+    if ((record->m_flags & CVAR_REPLICATED) && g_pNameRegistry != nullptr)
+        g_pNameRegistry->SetSyncedVar(name, record->m_value);
     return record;
 }
 

@@ -13,6 +13,7 @@
 #include "host/Console.h"
 #include "host/GameLibraries.h"
 #include "net/ExecContext.h"
+#include "net/NameRegistry.h"
 #include "platform/Path.h"
 #include "runtime/Allocation.h"
 #include "runtime/ArgList.h"
@@ -299,8 +300,8 @@ int32_t CHostCmdSystem::Execute(const char* line)
     else
         var->SetString(value);
     HostPrint("%s is \"%s\"", name, value);
-    if ((var->m_flags & CVAR_REPLICATED) && g_pfnSetSyncedVar != nullptr)
-        g_pfnSetSyncedVar(name, value);
+    if ((var->m_flags & CVAR_REPLICATED) && g_pNameRegistry != nullptr)
+        g_pNameRegistry->SetSyncedVar(name, value);
     return CMD_OK;
 }
 

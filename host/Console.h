@@ -14,12 +14,6 @@ const char* FormatCmdFlags(uint32_t flags);
 // is null or the file does not open, else 1.
 int32_t LoadHeaderDefines(const char* path, CStrHash* hash);
 
-// Called for a replicated variable when it is declared and after every console
-// assignment, while a synced-variable table exists (the name registry sets it
-// when it is created and clears it when it goes).
-using PFN_SetSyncedVar = void (*)(const char* name, const char* value);
-extern PFN_SetSyncedVar g_pfnSetSyncedVar;
-
 // A restart runs the registry lines and the configuration before the libraries are
 // bound. Commands that call into Server or the client library ask first: false,
 // with a line on the console naming the command, when the library is not bound.

@@ -9,6 +9,7 @@
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
 #include "net/ExecContext.h"
+#include "net/NameRegistry.h"
 #include "runtime/Allocation.h"
 #include "runtime/ArgList.h"
 #include "runtime/CVarList.h"
@@ -69,7 +70,6 @@ class ConsoleTest : public ::testing::Test
     void TearDown() override
     {
         g_clientApi.m_pfnConsolePrint = nullptr;
-        g_pfnSetSyncedVar = nullptr;
         delete g_pCmdSystem;
         g_pCmdSystem = nullptr;
         delete g_pCVarManager;
@@ -190,17 +190,26 @@ TEST_F(ConsoleTest, VariablesShowSetAndRefuseByTheirFlags)
 
 TEST_F(ConsoleTest, ReplicatedAssignmentsReachTheSyncedTable)
 {
-    static std::vector<std::string> synced;
-    synced.clear();
-    g_pfnSetSyncedVar = [](const char* name, const char* value)
-    { synced.push_back(std::string(name) + "=" + value); };
+    CNameRegistry registry;
+    g_pNameRegistry = &registry;
+    auto synced = [&registry]()
+    {
+        std::vector<std::string> all;
+        SText260 name, value;
+        for (int i = 0; registry.GetSyncedVar(i, &name, &value); ++i)
+            all.push_back(std::string(name.c_str()) + "=" + value.c_str());
+        return all;
+    };
     Run("gv_pause 1");
     Run("sv_fps 10"); // not replicated
     Run("gv_pause");  // shown, not set
-    EXPECT_EQ(synced, std::vector<std::string>{"gv_pause=1"});
-    // Declaring a replicated variable enters it too.
+    EXPECT_EQ(synced(), std::vector<std::string>{"gv_pause=1"});
+    // Declaring a replicated variable enters it too; setting it through the
+    // manager does not.
     Vars().CreateInt("test_replicated", 5, CVAR_REPLICATED);
-    EXPECT_EQ(synced.back(), "test_replicated=5");
+    Vars().SetInt("test_replicated", 6, 0);
+    EXPECT_EQ(synced(), (std::vector<std::string>{"gv_pause=1", "test_replicated=5"}));
+    g_pNameRegistry = nullptr;
 }
 
 TEST_F(ConsoleTest, CommandsFollowCheatStartupAndServerRules)
