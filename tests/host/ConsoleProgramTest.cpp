@@ -38,17 +38,24 @@ int Count(const std::string& text, const std::string& what)
 const char* const kBound = "Headless client: Server and client libraries bound";
 } // namespace
 
-TEST(ConsoleProgramTest, ExitTypedAtTheClientEndsTheProgram)
+TEST(ConsoleProgramTest, RegistryLinesApplyAndExitTypedAtTheClientEndsTheProgram)
 {
     CTempDir dir;
     Install(dir, "");
+    // The registry's values run as console lines before the configuration file;
+    // an empty one is skipped.
+    dir.Write("none.reg", "[HKEY_LOCAL_MACHINE\\Software\\Malvo Soft\\Tarvenhold]\n"
+                          "\"r_gamma\"=\"1.5\"\n"
+                          "\"gv_weather\"=\"\"\n");
     SProcessOptions options = Options(dir);
-    options.input = "sv_fps\nexit\n";
+    options.input = "sv_fps\nr_gamma\ngv_weather\nexit\n";
     auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
     ASSERT_FALSE(result.timedOut) << result.output;
     EXPECT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("Tarvenhold v1.3 ("), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("sv_fps is \"35\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("r_gamma is \"1.5\""), std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("gv_weather is \"1\""), std::string::npos) << result.output;
     EXPECT_EQ(Count(result.output, kBound), 1);
     EXPECT_EQ(Count(result.output, "Headless client: shut down"), 1);
 }
