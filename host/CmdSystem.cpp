@@ -34,8 +34,9 @@
 
 namespace
 {
-const char* const kRule = "-------------------------------------------------------------";
-static_assert(sizeof("-------------------------------------------------------------") == 62);
+// The rule above and below a listing: 61 dashes.
+constexpr char kRule[] = "-------------------------------------------------------------";
+static_assert(sizeof(kRule) == 62);
 
 CVarTable* BoundServerVariables()
 {
