@@ -366,9 +366,17 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
         stream.next_out = data;
         stream.avail_out = entry.unpackedSize;
         ok = inflateInit(&stream) == Z_OK;
+        // Each call of inflate that does not finish the stream copies zlib's 32 KiB
+        // window, so the packed bytes go in large pieces: most members in one call.
+        uint32_t pieceSize = packedSize < INFLATE_PIECE ? (packedSize != 0 ? packedSize : 1) : INFLATE_PIECE;
+        uint8_t* chunk = ok ? static_cast<uint8_t*>(SysAlloc(pieceSize)) : nullptr;
+        if (ok && chunk == nullptr)
+        {
+            inflateEnd(&stream);
+            ok = false;
+        }
         if (ok)
         {
-            uint8_t chunk[INFLATE_CHUNK];
             uint32_t remaining = packedSize;
             int rc = Z_OK;
             // A member is only good when its stream ends with exactly its size.
@@ -376,7 +384,7 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
             {
                 if (stream.avail_in == 0)
                 {
-                    uint32_t want = remaining < INFLATE_CHUNK ? remaining : INFLATE_CHUNK;
+                    uint32_t want = remaining < pieceSize ? remaining : pieceSize;
                     if (want == 0 || std::fread(chunk, 1, want, file) != want)
                     {
                         ok = false;
@@ -395,6 +403,7 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
             ok = ok && stream.total_out == entry.unpackedSize;
             inflateEnd(&stream);
         }
+        SysFree(chunk);
     }
     std::fclose(file);
     if (!ok)

@@ -44,7 +44,8 @@ class CFileSystem final : public IFileSystem
     static constexpr uint32_t MAX_NAME_LENGTH = 127;
     // The largest member that is loaded whole; larger sizes are taken as damage.
     static constexpr uint32_t MAX_MEMBER_SIZE = 256u * 1024 * 1024;
-    static constexpr uint32_t INFLATE_CHUNK = 16384;
+    // Packed bytes are read and inflated in pieces of at most this size.
+    static constexpr uint32_t INFLATE_PIECE = 1024 * 1024;
 
     enum ELocation
     {

@@ -191,6 +191,17 @@ TEST_F(FileSystemTest, StoredAndPackedMembersOfEverySize)
         members.push_back({"p" + std::to_string(size), Pattern(size), true});
         members.push_back({"s" + std::to_string(size), Pattern(size), false});
     }
+    // Bytes that do not pack: more than one piece of packed input.
+    std::string noise(3 * 1024 * 1024 + 5, '\0');
+    uint32_t x = 88172645u;
+    for (char& c : noise)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    members.push_back({"noise", noise, true});
     m_dir.Write("Data/base.pak", BuildPak(members));
     CFileSystem fs;
     fs.AddPakDirectory("Data");
