@@ -64,6 +64,8 @@ void ShutdownNetwork()
 {
     ConfigureNetwork(1);
     plat::SocketsCleanup();
+    // The record goes with the console-variable manager later in the shut-down.
+    net_port = nullptr;
 }
 
 void ConfigureNetwork(int mode)

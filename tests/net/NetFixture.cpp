@@ -99,14 +99,15 @@ CFakeClock::CFakeClock()
 {
     s_fakeCounter = 0;
     plat::SetPerformanceCounterSource(FakeCounter, 1000);
-    g_timer.Reset();
+    // A fresh timer, so that it takes the fake counter's frequency too.
+    g_timer = CTimer();
     g_timer.Update();
 }
 
 CFakeClock::~CFakeClock()
 {
     plat::SetPerformanceCounterSource(nullptr, 0);
-    g_timer.Reset();
+    g_timer = CTimer();
     g_timer.Update();
 }
 
