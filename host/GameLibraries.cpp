@@ -3,6 +3,7 @@
 #include "host/DefaultAllocator.h"
 #include "host/HostGlobals.h"
 #include "host/TextTables.h"
+#include "net/NameRegistry.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 
@@ -133,6 +134,8 @@ void Engine_QueueClientFX(const SClientFX*)
 void Engine_ResetSounds()
 {
     g_clientApi.m_pSound->ReleaseAll();
+    // The device has let every sound go, so no number in the registry is valid.
+    g_pNameRegistry->ClearSounds();
 }
 
 SClientApi* Engine_GetClientApi()

@@ -10,6 +10,8 @@
 #include "host/HostGlobals.h"
 #include "host/TextTables.h"
 #include "net/ExecContext.h"
+#include "net/NameRegistry.h"
+#include "net/NetSockets.h"
 #include "platform/Registry.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
@@ -73,18 +75,22 @@ void HostStartup()
     std::snprintf(s_versionText, sizeof(s_versionText), "Tarvenhold v%d.%d (%s %s)", 1, 3, __DATE__, __TIME__);
     g_pCVarManager = Required(SYS_NEW CHostCVarManager, "the console-variable manager");
     g_pCmdSystem = Required(SYS_NEW CHostCmdSystem, "the command system");
+    g_pNameRegistry = Required(SYS_NEW CNameRegistry, "the name registry");
     RegisterHostCVars(g_pCVarManager);
     RegisterHostCommands();
     CreateFileSystem();
     CreateTextTables();
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
+    InitNetwork();
 }
 
 void HostShutdown()
 {
+    ShutdownNetwork();
     DestroyFileSystem();
     DeleteLiteraryNameTables();
+    DeleteHostObject(g_pNameRegistry);
     DeleteHostObject(g_pCmdSystem);
     DeleteHostObject(g_pCVarManager);
     // The records are gone with the manager.
