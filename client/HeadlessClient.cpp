@@ -6,6 +6,7 @@
 #include "platform/Terminal.h"
 #include "runtime/ArgList.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/Timer.h"
@@ -150,6 +151,10 @@ extern "C" __attribute__((visibility("default"))) void GetClientAPI(SEngineApi* 
     ++Record().m_entryCalls;
     Record().m_pEngine = engine;
     s_pEngine = engine;
+    // Like Server, the client's copy of the run-time library takes its blocks from
+    // the host's manager (a sprite drawn at half size is decoded here).
+    if (engine->m_pMemoryManager != nullptr)
+        g_pMemoryManager = engine->m_pMemoryManager;
     if (s_pGame == nullptr)
         s_pGame = new CHeadlessGame;
     std::memset(table, 0, sizeof(*table));
