@@ -2,8 +2,6 @@
 
 #include "client/HeadlessServices.h"
 
-#include <algorithm>
-
 namespace
 {
 SHeadlessSurface& Surface()
@@ -23,11 +21,6 @@ SHeadlessSurface& Surface()
     return *s_surface;
 }
 } // namespace
-
-void SHeadlessSurface::Clear(uint16_t colour)
-{
-    std::fill(std::begin(m_pixels), std::end(m_pixels), colour);
-}
 
 extern "C" __attribute__((visibility("default"))) SHeadlessSurface* GetHeadlessSurface()
 {

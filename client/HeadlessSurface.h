@@ -5,7 +5,9 @@
 
 #include "runtime/Sprite.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 struct SHeadlessSurface
 {
@@ -15,7 +17,8 @@ struct SHeadlessSurface
     uint16_t m_pixels[WIDTH * HEIGHT];
     SSurfaceDesc m_desc; // the whole screen
 
-    void Clear(uint16_t colour);
+    // Inline, so that a program holding the library's surface can clear it too.
+    void Clear(uint16_t colour) { std::fill(std::begin(m_pixels), std::end(m_pixels), colour); }
     uint16_t At(int32_t x, int32_t y) const { return m_pixels[y * WIDTH + x]; }
 };
 
