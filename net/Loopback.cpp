@@ -35,6 +35,17 @@ struct SStressState
 };
 SStressState s_stress;
 
+// The counters run for the life of the program, so they wrap rather than overflow.
+int32_t Next(int32_t counter)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(counter) + 1u);
+}
+
+int32_t Waiting(const SLoopback& queue)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(queue.send) - static_cast<uint32_t>(queue.get));
+}
+
 void StressPrint(const char* text)
 {
     if (g_clientApi.m_pfnConsolePrint != nullptr)
@@ -51,9 +62,9 @@ void Enqueue(int queueIndex, const uint8_t* data, int length)
         length = sizeof(slot.data);
     std::memcpy(slot.data, data, static_cast<std::size_t>(length));
     slot.length = length;
-    ++queue.send;
-    if (queue.send - queue.get > SLoopback::SLOTS)
-        queue.get = queue.send - SLoopback::SLOTS;
+    queue.send = Next(queue.send);
+    if (Waiting(queue) > SLoopback::SLOTS)
+        queue.get = static_cast<int32_t>(static_cast<uint32_t>(queue.send) - SLoopback::SLOTS);
 }
 
 void StartDelay(int queueIndex)
@@ -129,10 +140,10 @@ int GetLoopPacket(SNetAddress* from, int socketIndex, CMsgBuffer* msg)
     if (DelayRunning(queueIndex))
         return 0;
     SLoopback& queue = g_loopbacks[queueIndex];
-    if (queue.get >= queue.send)
+    if (Waiting(queue) <= 0)
         return 0;
     const SLoopMessage& slot = queue.slots[queue.get & (SLoopback::SLOTS - 1)];
-    ++queue.get;
+    queue.get = Next(queue.get);
     msg->SetData(slot.data, slot.length);
     if (from != nullptr)
         *from = SNetAddress{};
