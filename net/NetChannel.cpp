@@ -2,7 +2,10 @@
 //
 // Every packet carries a new sequence and acknowledges the peer's last accepted
 // sequence (w2). Stale and duplicate packets, and packets too far ahead, are
-// dropped. One reliable block at a time rides in front of the unreliable data.
+// dropped. Sequences are compared in the width that travels (27 bits over IP,
+// 31 over the loopback queue) and rebuilt to their full count, so they may wrap.
+// A packet acknowledging a sequence never sent is dropped as not from the peer.
+// One reliable block at a time rides in front of the unreliable data.
 //
 // Reliable delivery, exactly once:
 //  - Once a block has been accepted, the receiver announces the sequence of the
