@@ -66,6 +66,28 @@ void MakeFrames(SFrame* base, SFrame* next)
     }
 }
 
+// One delta list read back the way the client's frame parser does it: the base
+// list is walked in step, states without a delta are kept as they were, and the
+// number from the header replaces the state's own.
+template <typename State, typename Result>
+void ReadDeltaList(CMsgBuffer* msg, const State* base, State* decoded, int count, int32_t State::*number,
+                   Result (CMsgBuffer::*readDelta)(State*, const State*, const int*))
+{
+    int bits = 0;
+    int at = 0;
+    for (int n; (n = msg->ReadDeltaHeader(&bits)) != -1;)
+    {
+        while (at < count && base[at].*number < n)
+        {
+            decoded[at] = base[at];
+            ++at;
+        }
+        (msg->*readDelta)(&decoded[at], &base[at], &bits);
+        decoded[at].*number = n;
+        ++at;
+    }
+}
+
 // One client's part of a frame: both delta lists written, then decoded.
 void CodeForClient(const SFrame& base, const SFrame& next, SFrame* decoded, CMsgBuffer* msg)
 {
@@ -78,32 +100,9 @@ void CodeForClient(const SFrame& base, const SFrame& next, SFrame* decoded, CMsg
         msg->WriteItemDelta(&base.items[i], &next.items[i], 0, nullptr);
     msg->WriteDeltaListEnd();
 
-    // The client walks the base list in step, as its frame parser does.
-    int bits = 0;
-    int at = 0;
-    for (int number; (number = msg->ReadDeltaHeader(&bits)) != -1;)
-    {
-        while (at < OBJECTS && base.objects[at].m_id < number)
-        {
-            decoded->objects[at] = base.objects[at];
-            ++at;
-        }
-        msg->ReadObjectDelta(&decoded->objects[at], &base.objects[at], &bits);
-        decoded->objects[at].m_id = number;
-        ++at;
-    }
-    at = 0;
-    for (int number; (number = msg->ReadDeltaHeader(&bits)) != -1;)
-    {
-        while (at < ITEMS && base.items[at].m_number < number)
-        {
-            decoded->items[at] = base.items[at];
-            ++at;
-        }
-        msg->ReadItemDelta(&decoded->items[at], &base.items[at], &bits);
-        decoded->items[at].m_number = number;
-        ++at;
-    }
+    ReadDeltaList(msg, base.objects, decoded->objects, OBJECTS, &SObjectState::m_id,
+                  &CMsgBuffer::ReadObjectDelta);
+    ReadDeltaList(msg, base.items, decoded->items, ITEMS, &SItemInfo::m_number, &CMsgBuffer::ReadItemDelta);
 }
 
 struct SBenchData

@@ -86,10 +86,14 @@ int ItemMask(const SItemInfo& from, const SItemInfo& to)
     return bits;
 }
 
-// Steps 2 to 4 of both writers: the mask bytes and the number. Returns the mask
-// with 0x80 as written, or -1 when nothing is to be written.
-int WriteDeltaHeader(CMsgBuffer& msg, int bits, int number, int force)
+// The common start of both writers: the changed fields join the caller's mask
+// (without the 0x80 flag, and even when nothing goes), then the mask bytes and
+// the number. Returns the mask with 0x80 as written, or -1 when nothing is to be
+// written.
+int WriteDeltaHeader(CMsgBuffer& msg, int bits, int number, int force, int* changed)
 {
+    if (changed != nullptr)
+        *changed |= bits;
     if (bits & 0xff00)
         bits |= 0x80;
     if ((bits & 0xff) == 0)
@@ -133,10 +137,7 @@ void ReleaseItemSpecials(SItemInfo* item)
 
 int CMsgBuffer::WriteObjectDelta(const SObjectState* from, const SObjectState* to, int force, int* bits)
 {
-    int mask = ObjectMask(*from, *to);
-    if (bits != nullptr)
-        *bits |= mask;
-    int written = WriteDeltaHeader(*this, mask, to->m_id, force);
+    int written = WriteDeltaHeader(*this, ObjectMask(*from, *to), to->m_id, force, bits);
     if (written < 0)
         return 0;
     if (written & 0x001)
@@ -174,10 +175,7 @@ int CMsgBuffer::WriteObjectDelta(const SObjectState* from, const SObjectState* t
 
 int CMsgBuffer::WriteItemDelta(const SItemInfo* from, const SItemInfo* to, int force, int* bits)
 {
-    int mask = ItemMask(*from, *to);
-    if (bits != nullptr)
-        *bits |= mask;
-    int written = WriteDeltaHeader(*this, mask, to->m_number, force);
+    int written = WriteDeltaHeader(*this, ItemMask(*from, *to), to->m_number, force, bits);
     if (written < 0)
         return 0;
     if (written & 0x002)

@@ -81,6 +81,20 @@ constexpr SRoleRow kRoleRows[] = {
     {246, 281, FIELD_RAW, IN_FULL},
 };
 
+// Calls visit(field, index) for every word (or raw byte) the form carries, in wire
+// order; the writer and the reader share it so that they cannot disagree on which
+// rows a form holds or in what order they travel.
+template <typename Visit> void ForEachRoleField(ERoleDataForm form, Visit&& visit)
+{
+    for (const SRoleRow& row : kRoleRows)
+    {
+        if ((row.forms & (1 << form)) == 0)
+            continue;
+        for (int i = row.first; i <= row.last; ++i)
+            visit(row.field, i);
+    }
+}
+
 uint8_t RoleByte(const SRoleData& data, int offset)
 {
     return static_cast<uint8_t>(static_cast<uint32_t>(data.m_words[offset / 4]) >> (8 * (offset % 4)));
@@ -129,60 +143,52 @@ void PrepareRoleData(SRoleData* data)
 
 void WriteRoleData(CMsgBuffer& msg, const SRoleData& data, ERoleDataForm form)
 {
-    for (const SRoleRow& row : kRoleRows)
-    {
-        if ((row.forms & (1 << form)) == 0)
-            continue;
-        for (int i = row.first; i <= row.last; ++i)
-        {
-            switch (row.field)
-            {
-            case FIELD_BYTE:
-            case FIELD_CHAR:
-                msg.WriteByte(data.m_words[i]);
-                break;
-            case FIELD_SHORT:
-                msg.WriteShort(data.m_words[i]);
-                break;
-            case FIELD_LONG:
-                msg.WriteLong(data.m_words[i]);
-                break;
-            case FIELD_RAW:
-                msg.WriteByte(RoleByte(data, i));
-                break;
-            }
-        }
-    }
+    ForEachRoleField(form,
+                     [&](EField field, int i)
+                     {
+                         switch (field)
+                         {
+                         case FIELD_BYTE:
+                         case FIELD_CHAR:
+                             msg.WriteByte(data.m_words[i]);
+                             break;
+                         case FIELD_SHORT:
+                             msg.WriteShort(data.m_words[i]);
+                             break;
+                         case FIELD_LONG:
+                             msg.WriteLong(data.m_words[i]);
+                             break;
+                         case FIELD_RAW:
+                             msg.WriteByte(RoleByte(data, i));
+                             break;
+                         }
+                     });
 }
 
 void ReadRoleData(CMsgBuffer& msg, SRoleData* data, ERoleDataForm form)
 {
-    for (const SRoleRow& row : kRoleRows)
-    {
-        if ((row.forms & (1 << form)) == 0)
-            continue;
-        for (int i = row.first; i <= row.last; ++i)
-        {
-            switch (row.field)
-            {
-            case FIELD_BYTE:
-                data->m_words[i] = msg.ReadByte();
-                break;
-            case FIELD_CHAR:
-                data->m_words[i] = msg.ReadChar();
-                break;
-            case FIELD_SHORT:
-                data->m_words[i] = msg.ReadShort();
-                break;
-            case FIELD_LONG:
-                data->m_words[i] = msg.ReadLong();
-                break;
-            case FIELD_RAW:
-                SetRoleByte(data, i, static_cast<uint8_t>(msg.ReadByte()));
-                break;
-            }
-        }
-    }
+    ForEachRoleField(form,
+                     [&](EField field, int i)
+                     {
+                         switch (field)
+                         {
+                         case FIELD_BYTE:
+                             data->m_words[i] = msg.ReadByte();
+                             break;
+                         case FIELD_CHAR:
+                             data->m_words[i] = msg.ReadChar();
+                             break;
+                         case FIELD_SHORT:
+                             data->m_words[i] = msg.ReadShort();
+                             break;
+                         case FIELD_LONG:
+                             data->m_words[i] = msg.ReadLong();
+                             break;
+                         case FIELD_RAW:
+                             SetRoleByte(data, i, static_cast<uint8_t>(msg.ReadByte()));
+                             break;
+                         }
+                     });
 }
 
 void WriteDiaryQuest(CMsgBuffer& msg, const SDiaryQuest& quest)

@@ -77,6 +77,26 @@ class NetChannelTest : public ::testing::Test
     {
         return (netpacket::ReadLE32(packet.data()) & 0x80000000u) != 0;
     }
+    // The one packet waiting for a channel carries the reliable block, is accepted
+    // and holds the given payload behind its header. Callers wrap it in
+    // ASSERT_NO_FATAL_FAILURE so that a missing packet ends the test there.
+    static void ExpectOneBlockPacket(CNetChannel& to, const std::string& expected)
+    {
+        auto packets = Take(to);
+        ASSERT_EQ(packets.size(), 1u);
+        EXPECT_TRUE(CarriesBlock(packets[0]));
+        std::string payload;
+        ASSERT_TRUE(Feed(to, packets[0], &payload));
+        EXPECT_EQ(payload, expected);
+    }
+    // A client channel whose peer is over IP, where fewer sequence bits travel and
+    // blocks must fit the datagram pieces.
+    static void SetupIp(CNetChannel* channel)
+    {
+        SNetAddress remote;
+        remote.m_type = NETADDR_IP;
+        channel->Setup(NETSOCK_CLIENT, remote, 28001);
+    }
 
     CNetChannel m_client, m_server;
 };
@@ -133,9 +153,7 @@ TEST_F(NetChannelTest, SequencesKeepCountingPastWhatTheWireCarries)
 {
     // Over IP 27 bits travel: 2^27 + 1 arrives as 1 and is still news.
     CNetChannel ip;
-    SNetAddress remote;
-    remote.m_type = NETADDR_IP;
-    ip.Setup(NETSOCK_CLIENT, remote, 28001);
+    SetupIp(&ip);
     ip.m_incomingSequence = (1 << 27) - 2;
     auto msg = FromHex("01 00 00 00 00 00 00 00");
     ASSERT_EQ(ip.Process(msg.get()), 1);
@@ -155,12 +173,7 @@ TEST_F(NetChannelTest, TheReliableAcknowledgementGoesInEveryPacketAfterABlock)
 {
     m_client.m_message.WriteString("R");
     Send(m_client, "u");
-    auto up = Take(m_server);
-    ASSERT_EQ(up.size(), 1u);
-    EXPECT_TRUE(CarriesBlock(up[0]));
-    std::string payload;
-    ASSERT_TRUE(Feed(m_server, up[0], &payload));
-    EXPECT_EQ(payload, std::string("R\0u", 3));
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBlockPacket(m_server, std::string("R\0u", 3)));
     // Not only in the next eight: a sender must be able to tell a lost block
     // from a confirmed one at any time.
     for (int i = 0; i < 20; ++i)
@@ -209,12 +222,7 @@ TEST_F(NetChannelTest, ALostBlockGoesAgainWithTheNextDataAndArrivesOnce)
     EXPECT_EQ(m_client.m_reliableLost, 1);
 
     Send(m_client, "c");
-    auto up = Take(m_server);
-    ASSERT_EQ(up.size(), 1u);
-    EXPECT_TRUE(CarriesBlock(up[0]));
-    std::string payload;
-    ASSERT_TRUE(Feed(m_server, up[0], &payload));
-    EXPECT_EQ(payload, std::string("R1\0c", 4));
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBlockPacket(m_server, std::string("R1\0c", 4)));
     Send(m_server, "y");
     Deliver(m_client);
     EXPECT_FALSE(m_client.ReliableInFlight());
@@ -290,12 +298,7 @@ TEST_F(NetChannelTest, WithoutDataALostBlockIsFoundByABareHeaderAndSentAgain)
     Send(m_server, "y"); // acknowledges the bare header, not the block
     Deliver(m_client);
     m_client.Transmit(nullptr);
-    auto again = Take(m_server);
-    ASSERT_EQ(again.size(), 1u);
-    EXPECT_TRUE(CarriesBlock(again[0]));
-    std::string payload;
-    ASSERT_TRUE(Feed(m_server, again[0], &payload));
-    EXPECT_EQ(payload, std::string("R1\0", 3));
+    ASSERT_NO_FATAL_FAILURE(ExpectOneBlockPacket(m_server, std::string("R1\0", 3)));
 }
 
 TEST_F(NetChannelTest, OverflowAndBlocksThatCannotTravelMakeTheChannelFail)
@@ -307,9 +310,7 @@ TEST_F(NetChannelTest, OverflowAndBlocksThatCannotTravelMakeTheChannelFail)
 
     // Over IP a block must fit eight pieces with their headers.
     CNetChannel ip;
-    SNetAddress remote;
-    remote.m_type = NETADDR_IP;
-    ip.Setup(NETSOCK_CLIENT, remote, 28001);
+    SetupIp(&ip);
     std::vector<uint8_t> big(8 * (1024 - 10) + 1, 1);
     ip.m_message.WriteData(big.data(), static_cast<int>(big.size()));
     ip.Transmit(nullptr);
