@@ -26,6 +26,7 @@
 #include "runtime/ByteReader.h"
 #include "runtime/Exception.h"
 #include "runtime/Services.h"
+#include "runtime/TextCopy.h"
 
 #include <zlib.h>
 
@@ -50,15 +51,6 @@ void PakZlibFree(voidpf, voidpf block)
 {
     if (block != nullptr)
         SysFree(block);
-}
-
-void CopyBounded(char* out, std::size_t outSize, const char* text)
-{
-    std::size_t length = std::strlen(text);
-    if (length >= outSize)
-        length = outSize - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 
 int64_t FileLength(std::FILE* file)
@@ -182,7 +174,7 @@ void CFileSystem::AddPak(const char* path)
         static_cast<uint64_t>(m_entryCount) + count > INT_MAX / sizeof(SPakEntry))
         return;
     SPakInfo& pak = m_paks[m_pakCount];
-    CopyBounded(pak.path, sizeof(pak.path), path);
+    CopyCut(pak.path, sizeof(pak.path), path);
     pak.entryCount = count;
     pak.updateLevel = PakUpdateLevel(path);
     m_entryCount += static_cast<int>(count);
@@ -245,7 +237,7 @@ int CFileSystem::LocateWithPath(const char* name, int* outIndex, int pakOnly, st
     if (m_pEntries == nullptr)
         return LOCATED_NOWHERE;
     char lowered[LOCATE_NAME_LENGTH + 1];
-    CopyBounded(lowered, sizeof(lowered), name);
+    CopyCut(lowered, sizeof(lowered), name);
     for (char* p = lowered; *p != '\0'; ++p)
     {
         if (*p >= 'A' && *p <= 'Z')
@@ -298,7 +290,7 @@ int CFileSystem::Open(const char* name, int pakOnly)
         return 0;
     SOpenFile& slot = m_files[handle];
     std::memset(&slot, 0, sizeof(slot));
-    CopyBounded(slot.name, sizeof(slot.name), name);
+    CopyCut(slot.name, sizeof(slot.name), name);
     slot.inUse = 1;
     if (where == LOCATED_PAK)
     {
@@ -495,7 +487,7 @@ const char* CFileSystem::GetExtension(const char* name, char* out, uint32_t outS
     const char* stop = name != nullptr ? std::strrchr(name, '.') : nullptr;
     const char* extension = stop != nullptr ? stop + 1 : kEmpty;
     if (out != nullptr && outSize != 0)
-        CopyBounded(out, outSize, extension);
+        CopyCut(out, outSize, extension);
     return extension;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 namespace
@@ -82,6 +83,15 @@ void* SysAlloc(std::size_t size, const char* file, int line) noexcept
 void SysFree(void* block) noexcept
 {
     ReleaseBlock(block);
+}
+
+char* SysCopyText(const char* text) noexcept
+{
+    std::size_t length = std::strlen(text);
+    char* copy = static_cast<char*>(SysAlloc(length + 1));
+    if (copy != nullptr)
+        std::memcpy(copy, text, length + 1);
+    return copy;
 }
 
 void* operator new(std::size_t size, int, const char* file, int line) noexcept

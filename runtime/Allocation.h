@@ -24,6 +24,9 @@ enum EBlockType
 // and its release, which passes refused blocks to the C heap.
 void* SysAlloc(std::size_t size, const char* file = nullptr, int line = 0) noexcept;
 void SysFree(void* block) noexcept;
+// A copy of a text, terminator included, in a block of its own (null when refused);
+// every name the tables and records own is made this way and goes with SysFree.
+char* SysCopyText(const char* text) noexcept;
 
 void* operator new(std::size_t size, int blockType, const char* file, int line) noexcept;
 void* operator new[](std::size_t size, int blockType, const char* file, int line) noexcept;

@@ -2,23 +2,13 @@
 #include "runtime/ArgList.h"
 
 #include "runtime/NumberText.h"
+#include "runtime/TextCopy.h"
 
 #include <cstdio>
 #include <cstring>
 
 namespace
 {
-void CopyText(char* out, const char* text)
-{
-    if (text == nullptr)
-        text = "";
-    std::size_t length = std::strlen(text);
-    if (length > CVariant::MAX_TEXT)
-        length = CVariant::MAX_TEXT;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
-}
-
 bool IsSeparator(char c)
 {
     return c == '\t' || c == '\n' || c == ' ' || c == ',';
@@ -52,7 +42,7 @@ CVariant::CVariant() : m_type(TYPE_INT), m_stale(0x7FFF), m_nValue(0), m_fValue(
 
 CVariant::CVariant(const char* text) : m_type(TYPE_TEXT), m_stale(0x7FFE), m_nValue(0), m_fValue(0)
 {
-    CopyText(m_text, text);
+    CopyCut(m_text, sizeof(m_text), text != nullptr ? text : "");
 }
 
 const char* CVariant::GetString()
@@ -64,7 +54,7 @@ const char* CVariant::GetString()
         else if (m_type == TYPE_FLOAT)
             FormatFixed6(m_text, sizeof(m_text), m_fValue);
         else
-            CopyText(m_text, "unknown");
+            CopyCut(m_text, sizeof(m_text), "unknown");
         m_stale &= static_cast<uint16_t>(~STALE_TEXT);
     }
     return m_text;

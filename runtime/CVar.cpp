@@ -9,15 +9,10 @@
 
 namespace
 {
+// A record made without a name gets an empty one, so m_name can always be read.
 char* CopyName(const char* name)
 {
-    if (name == nullptr)
-        name = "";
-    std::size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(SysAlloc(length + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, name, length + 1);
-    return copy;
+    return SysCopyText(name != nullptr ? name : "");
 }
 } // namespace
 

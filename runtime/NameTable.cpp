@@ -18,11 +18,8 @@ CNameTable::CNameTable(uint32_t bits)
     m_bits = bits;
     m_size = 1u << bits;
     m_iterBucket = m_size;
-    std::size_t bytes = static_cast<std::size_t>(m_size) * sizeof(SStrHashEntry*);
-    m_ppBuckets = static_cast<SStrHashEntry**>(SysAlloc(bytes));
-    if (m_ppBuckets != nullptr)
-        std::memset(m_ppBuckets, 0, bytes);
-    else
+    m_ppBuckets = CStrHash::AllocBuckets(m_size);
+    if (m_ppBuckets == nullptr)
         m_size = 0;
 }
 
@@ -69,20 +66,7 @@ int CNameTable::LoadSDB(const char* fileName)
 void CNameTable::Clear()
 {
     if (m_ppBuckets != nullptr)
-    {
-        for (uint32_t b = 0; b < m_size; ++b)
-        {
-            SStrHashEntry* entry = m_ppBuckets[b];
-            while (entry != nullptr)
-            {
-                SStrHashEntry* next = entry->m_pNext;
-                SysFree(entry->m_name);
-                delete entry;
-                entry = next;
-            }
-            m_ppBuckets[b] = nullptr;
-        }
-    }
+        CStrHash::FreeChains(m_ppBuckets, m_size);
     SysFree(m_pIds);
     m_pIds = nullptr;
     m_idCount = 0;
@@ -150,13 +134,7 @@ uint32_t CNameTable::GetNameSize(uint32_t id)
 
 uint32_t CNameTable::Count()
 {
-    uint32_t count = 0;
-    for (uint32_t b = 0; b < m_size; ++b)
-    {
-        for (SStrHashEntry* entry = m_ppBuckets[b]; entry != nullptr; entry = entry->m_pNext)
-            ++count;
-    }
-    return count;
+    return CStrHash::CountChains(m_ppBuckets, m_size);
 }
 
 void CNameTable::First()
@@ -212,8 +190,7 @@ int CNameTable::Add(const char* name, uint32_t id)
         if (at < m_idCount && m_pIds[at].m_id == id)
             return 0;
     }
-    std::size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(SysAlloc(length + 1));
+    char* copy = SysCopyText(name);
     SStrHashEntry* entry = SYS_NEW SStrHashEntry;
     SIdBucket* ids =
         static_cast<SIdBucket*>(SysAlloc((static_cast<std::size_t>(m_idCount) + 1) * sizeof(SIdBucket)));
@@ -224,7 +201,6 @@ int CNameTable::Add(const char* name, uint32_t id)
         SysFree(ids);
         return 0;
     }
-    std::memcpy(copy, name, length + 1);
     uint32_t bucket = CStrHash::Hash(name, m_bits);
     entry->m_name = copy;
     entry->m_value = id;

@@ -1,6 +1,8 @@
 // Number texts through <charconv>, which never looks at the process locale.
 #include "runtime/NumberText.h"
 
+#include "runtime/TextCopy.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,14 +31,15 @@ int HexDigit(char c)
     return -1;
 }
 
-void CopyCut(char* out, std::size_t size, const char* from, std::size_t length)
+// atoi's and atof's common start: blanks, then an optional sign; true for '-'.
+bool SkipBlanksAndSign(const char*& text)
 {
-    if (size == 0)
-        return;
-    if (length >= size)
-        length = size - 1;
-    std::memcpy(out, from, length);
-    out[length] = '\0';
+    while (IsBlank(*text))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    return negative;
 }
 } // namespace
 
@@ -44,11 +47,7 @@ int32_t ReadDecimalInt(const char* text)
 {
     if (text == nullptr)
         return 0;
-    while (IsBlank(*text))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    const bool negative = SkipBlanksAndSign(text);
     int64_t value = 0;
     const int64_t limit = negative ? -static_cast<int64_t>(INT32_MIN) : INT32_MAX;
     for (; IsDigit(*text); ++text)
@@ -70,11 +69,7 @@ double ReadDecimalDouble(const char* text)
 {
     if (text == nullptr)
         return 0.0;
-    while (IsBlank(*text))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
+    const bool negative = SkipBlanksAndSign(text);
     const char* number = text;
     // Where the first significant digit stands relative to the point, to tell an
     // overflow from an underflow when the value does not fit a double.

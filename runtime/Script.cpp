@@ -5,6 +5,7 @@
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/Services.h"
+#include "runtime/TextCopy.h"
 #include "runtime/api/FileSystem.h"
 
 #include <algorithm>
@@ -35,14 +36,11 @@ int RunToInt(const char* text)
     return static_cast<int>(static_cast<int32_t>(static_cast<uint32_t>(value)));
 }
 
+// The readers take a null buffer as "skip it".
 void CopyOut(char* out, uint32_t outSize, const char* text, uint32_t length)
 {
-    if (out == nullptr || outSize == 0)
-        return;
-    if (length >= outSize)
-        length = outSize - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
+    if (out != nullptr)
+        CopyCut(out, outSize, text, length);
 }
 } // namespace
 

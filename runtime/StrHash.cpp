@@ -7,18 +7,6 @@
 
 #include <cstring>
 
-namespace
-{
-char* CopyName(const char* name)
-{
-    std::size_t length = std::strlen(name);
-    char* copy = static_cast<char*>(SysAlloc(length + 1));
-    if (copy != nullptr)
-        std::memcpy(copy, name, length + 1);
-    return copy;
-}
-} // namespace
-
 CStrHash::CStrHash(uint32_t bits)
 {
     // Wider tables could not be indexed by the 32-bit fold.
@@ -26,10 +14,7 @@ CStrHash::CStrHash(uint32_t bits)
         bits = 31;
     m_bits = bits;
     m_size = 1u << bits;
-    std::size_t bytes = static_cast<std::size_t>(m_size) * sizeof(SStrHashEntry*);
-    m_ppBuckets = static_cast<SStrHashEntry**>(SysAlloc(bytes));
-    if (m_ppBuckets != nullptr)
-        std::memset(m_ppBuckets, 0, bytes);
+    m_ppBuckets = AllocBuckets(m_size);
 }
 
 CStrHash::~CStrHash()
@@ -60,13 +45,20 @@ SStrHashEntry** CStrHash::Bucket(const char* name) const
     return &m_ppBuckets[Hash(name, m_bits)];
 }
 
-void CStrHash::Clear()
+SStrHashEntry** CStrHash::AllocBuckets(uint32_t size)
 {
-    if (m_ppBuckets == nullptr)
-        return;
-    for (uint32_t b = 0; b < m_size; ++b)
+    std::size_t bytes = static_cast<std::size_t>(size) * sizeof(SStrHashEntry*);
+    auto** buckets = static_cast<SStrHashEntry**>(SysAlloc(bytes));
+    if (buckets != nullptr)
+        std::memset(buckets, 0, bytes);
+    return buckets;
+}
+
+void CStrHash::FreeChains(SStrHashEntry** buckets, uint32_t size)
+{
+    for (uint32_t b = 0; b < size; ++b)
     {
-        SStrHashEntry* entry = m_ppBuckets[b];
+        SStrHashEntry* entry = buckets[b];
         while (entry != nullptr)
         {
             SStrHashEntry* next = entry->m_pNext;
@@ -74,8 +66,25 @@ void CStrHash::Clear()
             delete entry;
             entry = next;
         }
-        m_ppBuckets[b] = nullptr;
+        buckets[b] = nullptr;
     }
+}
+
+uint32_t CStrHash::CountChains(SStrHashEntry* const* buckets, uint32_t size)
+{
+    uint32_t count = 0;
+    for (uint32_t b = 0; b < size; ++b)
+    {
+        for (const SStrHashEntry* entry = buckets[b]; entry != nullptr; entry = entry->m_pNext)
+            ++count;
+    }
+    return count;
+}
+
+void CStrHash::Clear()
+{
+    if (m_ppBuckets != nullptr)
+        FreeChains(m_ppBuckets, m_size);
 }
 
 void CStrHash::Set(const char* name, uintptr_t value)
@@ -87,7 +96,7 @@ void CStrHash::Set(const char* name, uintptr_t value)
         existing->m_value = value;
         return;
     }
-    char* copy = CopyName(name);
+    char* copy = SysCopyText(name);
     if (copy == nullptr)
         return;
     SStrHashEntry* entry = SYS_NEW SStrHashEntry;
@@ -152,15 +161,7 @@ uintptr_t CStrHash::Get(const char* name, uintptr_t defaultValue) const
 
 uint32_t CStrHash::Count() const
 {
-    if (m_ppBuckets == nullptr)
-        return 0;
-    uint32_t count = 0;
-    for (uint32_t b = 0; b < m_size; ++b)
-    {
-        for (SStrHashEntry* entry = m_ppBuckets[b]; entry != nullptr; entry = entry->m_pNext)
-            ++count;
-    }
-    return count;
+    return m_ppBuckets != nullptr ? CountChains(m_ppBuckets, m_size) : 0;
 }
 
 uint32_t CStrHash::GetAll(const char*** names, uintptr_t** values) const
@@ -218,7 +219,7 @@ uint32_t CStrHash::CopyAll(char*** names, uintptr_t** values) const
         if (copies != nullptr)
         {
             for (uint32_t i = 0; i < count; ++i)
-                copies[i] = CopyName(shared[i]);
+                copies[i] = SysCopyText(shared[i]);
         }
     }
     SysFree(shared);

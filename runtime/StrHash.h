@@ -42,6 +42,13 @@ class CStrHash
     static void FreeKeyValueArrays(const char*** names, uintptr_t** values, uint32_t count);
     static void FreeStringArrays(char*** names, uintptr_t** values, uint32_t count);
 
+    // The chained-bucket pieces CNameTable shares: a zeroed array of size buckets
+    // (null when refused), the release of every entry with its name (the buckets
+    // stay, empty) and the count of the entries.
+    static SStrHashEntry** AllocBuckets(uint32_t size);
+    static void FreeChains(SStrHashEntry** buckets, uint32_t size);
+    static uint32_t CountChains(SStrHashEntry* const* buckets, uint32_t size);
+
     uint32_t GetSize() const { return m_size; }
     uint32_t GetBits() const { return m_bits; }
 
@@ -61,4 +68,16 @@ inline void FreeKeyValueArrays(const char*** names, uintptr_t** values, uint32_t
 inline void FreeStringArrays(char*** names, uintptr_t** values, uint32_t count)
 {
     CStrHash::FreeStringArrays(names, values, count);
+}
+
+// For tables that own their values: every value is deleted as the T* it holds (made
+// with the allocation operator), in listing order, and the table is emptied.
+template <typename T> void DeleteValuesAndClear(CStrHash& table)
+{
+    uintptr_t* values = nullptr;
+    uint32_t count = table.GetValues(&values);
+    for (uint32_t i = 0; i < count; ++i)
+        delete reinterpret_cast<T*>(values[i]);
+    CStrHash::FreeKeyValueArrays(nullptr, &values, count);
+    table.Clear();
 }

@@ -3,6 +3,7 @@
 
 #include "platform/Path.h"
 #include "runtime/Allocation.h"
+#include "runtime/TextCopy.h"
 
 #include <cinttypes>
 #include <cstdlib>
@@ -27,15 +28,6 @@ int CompareFolded(const char* a, const char* b)
         if (ca != cb || ca == 0)
             return ca - cb;
     }
-}
-
-void SetText(char* out, std::size_t outSize, const char* text)
-{
-    std::size_t length = std::strlen(text);
-    if (length >= outSize)
-        length = outSize - 1;
-    std::memcpy(out, text, length);
-    out[length] = '\0';
 }
 } // namespace
 
@@ -81,8 +73,8 @@ uint32_t HexStringToInt(const char* token)
 
 CTextParser::CTextParser()
 {
-    SetText(m_name, sizeof(m_name), "_NONE_");
-    SetText(m_token, sizeof(m_token), kNotFound);
+    CopyCut(m_name, sizeof(m_name), "_NONE_");
+    CopyCut(m_token, sizeof(m_token), kNotFound);
 }
 
 CTextParser::~CTextParser()
@@ -102,7 +94,7 @@ int CTextParser::OpenFile(const char* name)
     m_pStream = file;
     m_open = 1;
     m_memoryMode = 0;
-    SetText(m_name, sizeof(m_name), name);
+    CopyCut(m_name, sizeof(m_name), name);
     m_mark = 0;
     m_line = 1;
     m_markLine = 1;
@@ -146,7 +138,7 @@ int CTextParser::Rewind()
 {
     if (!m_open)
         return -1;
-    SetText(m_token, sizeof(m_token), kNotFound);
+    CopyCut(m_token, sizeof(m_token), kNotFound);
     if (m_memoryMode)
         Cursor()->m_pCurrent = Cursor()->m_pMark = Cursor()->m_pStart;
     else
@@ -252,6 +244,16 @@ bool CTextParser::SkipLine()
     return false;
 }
 
+bool CTextParser::ReadNonBlank(int& c)
+{
+    do
+    {
+        if (!ReadChar(c))
+            return false;
+    } while (c <= 32);
+    return true;
+}
+
 int CTextParser::ReadNextToken()
 {
     if (!m_open)
@@ -259,11 +261,8 @@ int CTextParser::ReadNextToken()
     for (;;)
     {
         int c = 0;
-        do
-        {
-            if (!ReadChar(c))
-                return -2;
-        } while (c <= 32);
+        if (!ReadNonBlank(c))
+            return -2;
         uint32_t length = 0;
         int ender = -1;
         for (;;)
@@ -299,26 +298,20 @@ int CTextParser::ReadNextString()
 {
     if (!m_open)
         return -1;
-    SetText(m_token, sizeof(m_token), kNotFound);
+    CopyCut(m_token, sizeof(m_token), kNotFound);
     for (;;)
     {
         int c = 0;
-        do
-        {
-            if (!ReadChar(c))
-                return -2;
-        } while (c <= 32);
+        if (!ReadNonBlank(c))
+            return -2;
         while (c == '/')
         {
             if (!ReadChar(c) || c != '/')
                 return -2;
             if (!SkipLine())
                 return -2;
-            do
-            {
-                if (!ReadChar(c))
-                    return -2;
-            } while (c <= 32);
+            if (!ReadNonBlank(c))
+                return -2;
         }
         if (c != '"')
             return -3;
@@ -346,7 +339,7 @@ void CTextParser::CopyToken(char* buffer, uint32_t size) const
 {
     if (buffer == nullptr || size == 0)
         return;
-    SetText(buffer, size, m_token);
+    CopyCut(buffer, size, m_token);
 }
 
 int CTextParser::GetToken(char* buffer, uint32_t size)

@@ -62,6 +62,9 @@ class CTextParser
     bool ReadChar(int& c);
     // Skips to just after the next line feed; false when the input ends first.
     bool SkipLine();
+    // The next byte above a space, every control byte and space before it
+    // skipped; false when the input ends first.
+    bool ReadNonBlank(int& c);
     std::FILE* File() const { return static_cast<std::FILE*>(m_pStream); }
     STextCursor* Cursor() const { return static_cast<STextCursor*>(m_pStream); }
 
