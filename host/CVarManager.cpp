@@ -12,12 +12,7 @@ CHostCVarManager::CHostCVarManager() : m_vars(8) {}
 
 CHostCVarManager::~CHostCVarManager()
 {
-    uintptr_t* values = nullptr;
-    uint32_t count = m_vars.GetValues(&values);
-    for (uint32_t i = 0; i < count; ++i)
-        delete reinterpret_cast<CCVar*>(values[i]);
-    CStrHash::FreeKeyValueArrays(nullptr, &values, count);
-    m_vars.Clear();
+    DeleteValuesAndClear<CCVar>(m_vars);
 }
 
 CCVar* CHostCVarManager::Find(const char* name) const
@@ -43,64 +38,75 @@ CCVar* CHostCVarManager::Adopt(const char* name, CCVar* record)
     return record;
 }
 
-CCVar* CHostCVarManager::CreateFloat(const char* name, float value, uint32_t flags)
+// The three value forms take one path each through Create and Set; these pick the
+// record's setter by the form.
+namespace
+{
+void Assign(CCVar& record, int32_t value)
+{
+    record.SetInt(value);
+}
+
+void Assign(CCVar& record, float value)
+{
+    record.SetFloat(value);
+}
+
+void Assign(CCVar& record, const char* text)
+{
+    record.SetString(text);
+}
+} // namespace
+
+template <typename T> CCVar* CHostCVarManager::CreateOnce(const char* name, T value, uint32_t flags)
 {
     if (name == nullptr)
         return nullptr;
     if (CCVar* existing = Find(name))
         return existing;
     return Adopt(name, SYS_NEW CCVar(name, value, flags));
+}
+
+// 1 when the record was there and took the value; 0 when it is made now (or cannot be).
+template <typename T> int32_t CHostCVarManager::SetOrCreate(const char* name, T value, uint32_t flags)
+{
+    if (CCVar* record = Find(name))
+    {
+        Assign(*record, value);
+        return 1;
+    }
+    CreateOnce(name, value, flags);
+    return 0;
+}
+
+CCVar* CHostCVarManager::CreateFloat(const char* name, float value, uint32_t flags)
+{
+    return CreateOnce(name, value, flags);
 }
 
 CCVar* CHostCVarManager::CreateInt(const char* name, int32_t value, uint32_t flags)
 {
-    if (name == nullptr)
-        return nullptr;
-    if (CCVar* existing = Find(name))
-        return existing;
-    return Adopt(name, SYS_NEW CCVar(name, value, flags));
+    return CreateOnce(name, value, flags);
 }
 
 CCVar* CHostCVarManager::CreateString(const char* name, const char* text, uint32_t flags)
 {
-    if (name == nullptr)
-        return nullptr;
-    if (CCVar* existing = Find(name))
-        return existing;
-    return Adopt(name, SYS_NEW CCVar(name, text, flags));
+    return CreateOnce(name, text, flags);
 }
 
 int32_t CHostCVarManager::SetInt(const char* name, int32_t value, uint32_t flags)
 {
-    if (CCVar* record = Find(name))
-    {
-        record->SetInt(value);
-        return 1;
-    }
-    CreateInt(name, value, flags);
-    return 0;
+    return SetOrCreate(name, value, flags);
 }
 
 int32_t CHostCVarManager::SetFloat(const char* name, float value, uint32_t flags)
 {
-    if (CCVar* record = Find(name))
-    {
-        record->SetFloat(value);
-        return 1;
-    }
-    CreateFloat(name, value, flags);
-    return 0;
+    return SetOrCreate(name, value, flags);
 }
 
 int32_t CHostCVarManager::SetString(const char* name, const char* text, uint32_t flags)
 {
-    if (CCVar* record = Find(name))
-    {
-        record->SetString(text);
-        return 1;
-    }
-    CreateString(name, text, flags);
-    return 0;
+    return SetOrCreate(name, text, flags);
 }
 
 int32_t CHostCVarManager::Remove(const char* name)

@@ -28,6 +28,8 @@ class CHostCVarManager final : public CCVarManager
 
   private:
     CCVar* Adopt(const char* name, CCVar* record);
+    template <typename T> CCVar* CreateOnce(const char* name, T value, uint32_t flags);
+    template <typename T> int32_t SetOrCreate(const char* name, T value, uint32_t flags);
 
     CStrHash m_vars; // name -> CCVar*
 };

@@ -86,12 +86,7 @@ CHostCmdSystem::~CHostCmdSystem()
 {
     CStrHash::FreeKeyValueArrays(&m_names, nullptr, 0);
     m_nameCount = 0;
-    uintptr_t* values = nullptr;
-    uint32_t count = m_entries.GetValues(&values);
-    for (uint32_t i = 0; i < count; ++i)
-        delete reinterpret_cast<SCmdEntry*>(values[i]);
-    CStrHash::FreeKeyValueArrays(nullptr, &values, count);
-    m_entries.Clear();
+    DeleteValuesAndClear<SCmdEntry>(m_entries);
 }
 
 void CHostCmdSystem::SetScriptVariableSource(PFN_ScriptVariables source)
@@ -112,6 +107,17 @@ void CHostCmdSystem::RebuildNames()
         m_completePos = 0;
 }
 
+// A name holds one entry, variable or command: whatever it held before goes.
+int32_t CHostCmdSystem::Install(const char* name, SCmdEntry* entry)
+{
+    delete FindEntry(name);
+    m_entries.Set(name, reinterpret_cast<uintptr_t>(entry));
+    if (FindEntry(name) != entry)
+        delete entry; // the table refused the name
+    RebuildNames();
+    return m_nameCount;
+}
+
 int32_t CHostCmdSystem::RegisterVariable(const char* name, CCVar* var)
 {
     if (name == nullptr || var == nullptr)
@@ -122,12 +128,7 @@ int32_t CHostCmdSystem::RegisterVariable(const char* name, CCVar* var)
     entry->m_pVar = var;
     entry->m_flags = var->m_flags;
     entry->m_kind = SCmdEntry::KIND_VARIABLE;
-    delete FindEntry(name);
-    m_entries.Set(name, reinterpret_cast<uintptr_t>(entry));
-    if (FindEntry(name) != entry)
-        delete entry; // the table refused the name
-    RebuildNames();
-    return m_nameCount;
+    return Install(name, entry);
 }
 
 int32_t CHostCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler handler, uint32_t flags)
@@ -140,12 +141,7 @@ int32_t CHostCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler handler
     entry->m_pfnHandler = handler;
     entry->m_flags = flags;
     entry->m_kind = SCmdEntry::KIND_COMMAND;
-    delete FindEntry(name);
-    m_entries.Set(name, reinterpret_cast<uintptr_t>(entry));
-    if (FindEntry(name) != entry)
-        delete entry;
-    RebuildNames();
-    return m_nameCount;
+    return Install(name, entry);
 }
 
 int32_t CHostCmdSystem::UnregisterVariable(const char* name, const CCVar* var)

@@ -68,6 +68,8 @@ class CHostCmdSystem final : public CCmdSystem
     const SCmdEntry* FindEntry(const char* name) const;
     bool IsHidden(const SCmdEntry* entry) const;
     void RebuildNames();
+    // Files the entry under the name and returns the new name count.
+    int32_t Install(const char* name, SCmdEntry* entry);
     int32_t ExecuteScriptVariable(CArgList& args);
 
     int32_t m_queueCount;
