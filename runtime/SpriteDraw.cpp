@@ -89,57 +89,67 @@ bool CutToSprite(const CSprite& sprite, const SRect* source, int64_t& x, int64_t
     return true;
 }
 
-bool PlanFull(const CSprite& sprite, const SRect& bounds, int32_t x, int32_t y, const SRect* source,
-              SPlan& plan)
+// Cuts the destination to the bounds and the source window with it, columns for
+// columns and rows for rows; false when nothing is left of either. Drawn mirrored,
+// what the destination loses on the left the source loses on the right, and the
+// other way round.
+bool ClipToBounds(const SRect& bounds, SRect& d, SRect& s, bool mirrored)
 {
-    int64_t dx = x, dy = y;
-    SRect s;
-    if (!CutToSprite(sprite, source, dx, dy, s, false))
-        return false;
-    SRect d{int32_t(dx), int32_t(dy), int32_t(dx + s.right - s.left), int32_t(dy + s.bottom - s.top)};
-    if (!ClipRect(bounds, d, s))
-        return false;
-    plan = SPlan{d.left, d.top, d.right - d.left, d.bottom - d.top, s};
-    return true;
-}
-
-// Mirrored left to right: source column left + i goes to destination column
-// x + width - 1 - i, so a cut at the destination's left edge takes columns off the
-// source's right end and a cut at its right edge off the left end.
-bool PlanMirrored(const CSprite& sprite, const SRect& bounds, int32_t x, int32_t y, const SRect* source,
-                  SPlan& plan)
-{
-    int64_t dx = x, dy = y;
-    SRect s;
-    if (!CutToSprite(sprite, source, dx, dy, s, true))
-        return false;
-    SRect d{int32_t(dx), int32_t(dy), int32_t(dx + s.right - s.left), int32_t(dy + s.bottom - s.top)};
     if (d.right <= bounds.left || d.left >= bounds.right || d.bottom <= bounds.top || d.top >= bounds.bottom)
         return false;
     if (d.left < bounds.left)
     {
-        s.right -= bounds.left - d.left;
+        const int32_t cut = bounds.left - d.left;
+        if (mirrored)
+            s.right -= cut;
+        else
+            s.left += cut;
         d.left = bounds.left;
-    }
-    if (d.right > bounds.right)
-    {
-        s.left += d.right - bounds.right;
-        d.right = bounds.right;
     }
     if (d.top < bounds.top)
     {
         s.top += bounds.top - d.top;
         d.top = bounds.top;
     }
+    if (d.right > bounds.right)
+    {
+        const int32_t cut = d.right - bounds.right;
+        if (mirrored)
+            s.left += cut;
+        else
+            s.right -= cut;
+        d.right = bounds.right;
+    }
     if (d.bottom > bounds.bottom)
     {
         s.bottom -= d.bottom - bounds.bottom;
         d.bottom = bounds.bottom;
     }
-    if (s.right <= s.left || s.bottom <= s.top)
+    return s.right > s.left && s.bottom > s.top;
+}
+
+// Where a full-size window lands, cut to the sprite and to the bounds. Mirrored
+// left to right, source column left + i goes to destination column
+// x + width - 1 - i, so a cut at the destination's left edge takes columns off the
+// source's right end and a cut at its right edge off the left end.
+bool PlanWindow(const CSprite& sprite, const SRect& bounds, int32_t x, int32_t y, const SRect* source,
+                bool mirrored, SPlan& plan)
+{
+    int64_t dx = x, dy = y;
+    SRect s;
+    if (!CutToSprite(sprite, source, dx, dy, s, mirrored))
+        return false;
+    SRect d{int32_t(dx), int32_t(dy), int32_t(dx + s.right - s.left), int32_t(dy + s.bottom - s.top)};
+    if (!ClipToBounds(bounds, d, s, mirrored))
         return false;
     plan = SPlan{d.left, d.top, d.right - d.left, d.bottom - d.top, s};
     return true;
+}
+
+bool PlanFull(const CSprite& sprite, const SRect& bounds, int32_t x, int32_t y, const SRect* source,
+              SPlan& plan)
+{
+    return PlanWindow(sprite, bounds, x, y, source, false, plan);
 }
 
 // Half size: destination (x + i, y + j) shows source (left + 2i, top + 2j). Every
@@ -247,6 +257,35 @@ uint16_t Average(const SPixelFormat& format, uint16_t a, uint16_t b)
     return static_cast<uint16_t>(out);
 }
 
+// 0xFF on the mask under every opaque pixel of the planned window; mirrored, source
+// column i lands on column width - 1 - i of the window.
+void PaintMask(const CSprite& sprite, const SSurfaceDesc& mask, const SPlan& plan, bool mirrored)
+{
+    const uint8_t key = sprite.TransparentIndex();
+    const int32_t last = plan.width - 1;
+    for (int32_t j = 0; j < plan.height; ++j)
+    {
+        uint8_t* out = Row8(mask, plan.y + j) + plan.x;
+        const uint32_t sourceRow = uint32_t(plan.source.top + j);
+        if (sprite.m_state == SPRITE_RAW)
+        {
+            const uint8_t* in = sprite.m_pPixels + uint64_t(sourceRow) * sprite.m_width + plan.source.left;
+            for (int32_t i = 0; i < plan.width; ++i)
+                if (in[i] != key)
+                    out[mirrored ? last - i : i] = 0xFF;
+            continue;
+        }
+        WalkRowSpan(sprite.m_pRowOffsets[sourceRow], uint32_t(plan.source.left), uint32_t(plan.width),
+                    [&](uint32_t position, uint32_t n, uint8_t value, bool clear)
+                    {
+                        if (!clear && value != key)
+                            std::memset(out + (mirrored ? plan.width - int32_t(position) - int32_t(n)
+                                                        : int32_t(position)),
+                                        0xFF, n);
+                    });
+    }
+}
+
 bool Drawable(const CSprite& sprite)
 {
     if (sprite.m_pPalette16 == nullptr || sprite.m_width == 0 || sprite.m_height == 0)
@@ -271,30 +310,7 @@ bool SpriteSmoothingEnabled()
 
 int ClipRect(const SRect& bounds, SRect& destination, SRect& source)
 {
-    if (destination.right <= bounds.left || destination.left >= bounds.right ||
-        destination.bottom <= bounds.top || destination.top >= bounds.bottom)
-        return 0;
-    if (destination.left < bounds.left)
-    {
-        source.left += bounds.left - destination.left;
-        destination.left = bounds.left;
-    }
-    if (destination.top < bounds.top)
-    {
-        source.top += bounds.top - destination.top;
-        destination.top = bounds.top;
-    }
-    if (destination.right > bounds.right)
-    {
-        source.right -= destination.right - bounds.right;
-        destination.right = bounds.right;
-    }
-    if (destination.bottom > bounds.bottom)
-    {
-        source.bottom -= destination.bottom - bounds.bottom;
-        destination.bottom = bounds.bottom;
-    }
-    return source.right > source.left && source.bottom > source.top ? 1 : 0;
+    return ClipToBounds(bounds, destination, source, false) ? 1 : 0;
 }
 
 int CSprite::DrawToSurface(const SSurfaceDesc* surface, int32_t x, int32_t y, const SRect* source,
@@ -377,54 +393,16 @@ void CSprite::DrawMask(const SSurfaceDesc* mask, int32_t x, int32_t y, const SRe
     SPlan plan;
     if (!UsableSurface(mask) || !Drawable(*this) || !PlanFull(*this, BoundsOf(*mask), x, y, source, plan))
         return;
-    const uint8_t key = TransparentIndex();
-    for (int32_t j = 0; j < plan.height; ++j)
-    {
-        uint8_t* out = Row8(*mask, plan.y + j) + plan.x;
-        const uint32_t sourceRow = uint32_t(plan.source.top + j);
-        if (m_state == SPRITE_RAW)
-        {
-            const uint8_t* in = m_pPixels + uint64_t(sourceRow) * m_width + plan.source.left;
-            for (int32_t i = 0; i < plan.width; ++i)
-                if (in[i] != key)
-                    out[i] = 0xFF;
-            continue;
-        }
-        WalkRowSpan(m_pRowOffsets[sourceRow], uint32_t(plan.source.left), uint32_t(plan.width),
-                    [&](uint32_t position, uint32_t n, uint8_t value, bool clear)
-                    {
-                        if (!clear && value != key)
-                            std::memset(out + position, 0xFF, n);
-                    });
-    }
+    PaintMask(*this, *mask, plan, false);
 }
 
 void CSprite::DrawMaskMirrored(const SSurfaceDesc* mask, int32_t x, int32_t y, const SRect* source) const
 {
     SPlan plan;
-    if (!UsableSurface(mask) || !Drawable(*this) || !PlanMirrored(*this, BoundsOf(*mask), x, y, source, plan))
+    if (!UsableSurface(mask) || !Drawable(*this) ||
+        !PlanWindow(*this, BoundsOf(*mask), x, y, source, true, plan))
         return;
-    const uint8_t key = TransparentIndex();
-    const int32_t last = plan.width - 1;
-    for (int32_t j = 0; j < plan.height; ++j)
-    {
-        uint8_t* out = Row8(*mask, plan.y + j) + plan.x;
-        const uint32_t sourceRow = uint32_t(plan.source.top + j);
-        if (m_state == SPRITE_RAW)
-        {
-            const uint8_t* in = m_pPixels + uint64_t(sourceRow) * m_width + plan.source.left;
-            for (int32_t i = 0; i < plan.width; ++i)
-                if (in[i] != key)
-                    out[last - i] = 0xFF;
-            continue;
-        }
-        WalkRowSpan(m_pRowOffsets[sourceRow], uint32_t(plan.source.left), uint32_t(plan.width),
-                    [&](uint32_t position, uint32_t n, uint8_t value, bool clear)
-                    {
-                        if (!clear && value != key)
-                            std::memset(out + (plan.width - int32_t(position) - int32_t(n)), 0xFF, n);
-                    });
-    }
+    PaintMask(*this, *mask, plan, true);
 }
 
 void CSprite::DrawOutline(const SSurfaceDesc* surface, int32_t x, int32_t y, const SRect* source,
@@ -492,8 +470,7 @@ void CSprite::SmoothEdges(const SSurfaceDesc* surface, int32_t x, int32_t y, con
         return;
     const SRect bounds = BoundsOf(*surface);
     SPlan plan;
-    if (!(mirrored ? PlanMirrored(*this, bounds, x, y, source, plan)
-                   : PlanFull(*this, bounds, x, y, source, plan)))
+    if (!PlanWindow(*this, bounds, x, y, source, mirrored != 0, plan))
         return;
     // The mask has a border of zeros on every side.
     const int32_t maskWidth = plan.width + 2;
