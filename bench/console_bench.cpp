@@ -116,9 +116,9 @@ void BM_Lookup_StrHash(benchmark::State& state)
 }
 BENCHMARK(BM_Lookup_StrHash);
 
-// Keys arrive as C texts in the console, so the map is asked with a C text too
-// (the std::string it needs is part of its cost).
-void BM_Lookup_UnorderedMap(benchmark::State& state)
+// Every variable name asked of an unordered_map in turn, each in the form keyOf
+// gives it.
+template <typename KeyOf> void LookupInUnorderedMap(benchmark::State& state, KeyOf keyOf)
 {
     std::vector<std::string> names = VariableNames();
     std::unordered_map<std::string, uintptr_t> map;
@@ -127,29 +127,25 @@ void BM_Lookup_UnorderedMap(benchmark::State& state)
     std::size_t i = 0;
     for (auto _ : state)
     {
-        auto found = map.find(names[i].c_str());
+        auto found = map.find(keyOf(names[i]));
         benchmark::DoNotOptimize(found);
         i = i + 1 == names.size() ? 0 : i + 1;
     }
     state.SetItemsProcessed(state.iterations());
+}
+
+// Keys arrive as C texts in the console, so the map is asked with a C text too
+// (the std::string it needs is part of its cost).
+void BM_Lookup_UnorderedMap(benchmark::State& state)
+{
+    LookupInUnorderedMap(state, [](const std::string& name) { return name.c_str(); });
 }
 BENCHMARK(BM_Lookup_UnorderedMap);
 
 // The same with the key already a std::string, the map's best case.
 void BM_Lookup_UnorderedMapStringKey(benchmark::State& state)
 {
-    std::vector<std::string> names = VariableNames();
-    std::unordered_map<std::string, uintptr_t> map;
-    for (std::size_t n = 0; n < names.size(); ++n)
-        map.emplace(names[n], n);
-    std::size_t i = 0;
-    for (auto _ : state)
-    {
-        auto found = map.find(names[i]);
-        benchmark::DoNotOptimize(found);
-        i = i + 1 == names.size() ? 0 : i + 1;
-    }
-    state.SetItemsProcessed(state.iterations());
+    LookupInUnorderedMap(state, [](const std::string& name) -> const std::string& { return name; });
 }
 BENCHMARK(BM_Lookup_UnorderedMapStringKey);
 } // namespace

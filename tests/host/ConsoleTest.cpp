@@ -2,6 +2,7 @@
 // queue, the configuration file, completion and listings, the manager's
 // create/set/get semantics and the declared variables.
 #include "host/Console.h"
+#include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/CVarManager.h"
 #include "host/CmdSystem.h"
@@ -70,12 +71,7 @@ class ConsoleTest : public ::testing::Test
     void TearDown() override
     {
         g_clientApi.m_pfnConsolePrint = nullptr;
-        delete g_pCmdSystem;
-        g_pCmdSystem = nullptr;
-        delete g_pCVarManager;
-        g_pCVarManager = nullptr;
-        RegisterHostCVars(nullptr);
-        DestroyDefaultAllocator();
+        testing_support::DestroyHostConsole();
         SetExecContext(m_savedContext);
         g_bQuit = g_bRestart = 0;
     }

@@ -1,5 +1,6 @@
 // CFileSystem over real archives written by our writer into a temporary game folder.
 #include "host/FileSystem.h"
+#include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/DefaultAllocator.h"
 #include "runtime/ByteReader.h"
@@ -20,24 +21,8 @@ namespace
 class FileSystemTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        if (g_pMemoryManager == nullptr)
-        {
-            CreateDefaultAllocator();
-            m_ownManager = true;
-        }
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-        m_previous = here;
-        ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
-        if (m_ownManager)
-            DestroyDefaultAllocator();
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_folder.Enter(m_dir.Path())); }
+    void TearDown() override { m_folder.Leave(); }
 
     // Everything an open handle holds.
     static std::string ReadAll(CFileSystem& fs, const char* name, int pakOnly = 0)
@@ -56,8 +41,7 @@ class FileSystemTest : public ::testing::Test
     }
 
     CTempDir m_dir;
-    std::string m_previous;
-    bool m_ownManager = false;
+    testing_support::CGameFolder m_folder;
 };
 
 std::string Pattern(std::size_t size)

@@ -1,7 +1,7 @@
 // The run-time library's loaders reading through the real file system: string
 // tables, whole files, block files and scripts, from loose files and archives.
+#include "HostFixtures.h"
 #include "TestSupport.h"
-#include "host/DefaultAllocator.h"
 #include "host/FileSystem.h"
 #include "runtime/Allocation.h"
 #include "runtime/Exception.h"
@@ -15,7 +15,6 @@
 #include "tools/datatool/SdbWriter.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <string>
 
@@ -28,25 +27,12 @@ namespace
 class ResourceLoadTest : public ::testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        if (g_pMemoryManager == nullptr)
-        {
-            CreateDefaultAllocator();
-            m_ownManager = true;
-        }
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-        m_previous = here;
-        ASSERT_EQ(chdir(m_dir.Path().c_str()), 0);
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(m_folder.Enter(m_dir.Path())); }
     void TearDown() override
     {
         delete m_fs;
         g_pFileSystem = nullptr;
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
-        if (m_ownManager)
-            DestroyDefaultAllocator();
+        m_folder.Leave();
     }
     void Mount()
     {
@@ -57,8 +43,7 @@ class ResourceLoadTest : public ::testing::Test
 
     CTempDir m_dir;
     CFileSystem* m_fs = nullptr;
-    std::string m_previous;
-    bool m_ownManager = false;
+    testing_support::CGameFolder m_folder;
 };
 
 const std::vector<SSdbRecord> kRecords = {{7, "a"}, {3, "bb"}, {9, ""}, {12, "\xcf\xf0\xe8\xe2\xe5\xf2"}};

@@ -1,5 +1,6 @@
 // The real Server library, bound with the host's manager: its declarations hand
 // it the host's records, and change no value.
+#include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/CVarManager.h"
 #include "host/CmdSystem.h"
@@ -73,10 +74,5 @@ TEST(ServerCVarsTest, ServerSharesEveryRecordOfTheHost)
 
     table.m_pfnShutdown();
     plat::FreeModule(server);
-    delete g_pCmdSystem;
-    g_pCmdSystem = nullptr;
-    delete g_pCVarManager;
-    g_pCVarManager = nullptr;
-    RegisterHostCVars(nullptr);
-    DestroyDefaultAllocator();
+    testing_support::DestroyHostConsole();
 }

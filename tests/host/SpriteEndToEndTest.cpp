@@ -2,16 +2,14 @@
 // with the pixel format the client library reports, then drawn by the client
 // library on its screen: outline and smoothing go through the sprite's table into
 // the host's code, the plain and half-size pictures through the client's own copy.
+#include "HostFixtures.h"
 #include "TestSupport.h"
 #include "client/HeadlessSurface.h"
-#include "host/DefaultAllocator.h"
 #include "host/FileSystem.h"
 #include "platform/Module.h"
 #include "runtime/api/ClientApi.h"
 
 #include <gtest/gtest.h>
-
-#include <unistd.h>
 
 namespace
 {
@@ -20,17 +18,9 @@ class SpriteEndToEndTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        if (g_pMemoryManager == nullptr)
-        {
-            CreateDefaultAllocator();
-            m_ownManager = true;
-        }
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
-        m_previous = here;
         std::string root = __FILE__;
         root = root.substr(0, root.rfind("/tests/host/"));
-        ASSERT_EQ(chdir((root + "/demo").c_str()), 0);
+        ASSERT_NO_FATAL_FAILURE(m_folder.Enter(root + "/demo"));
         m_fs = new CFileSystem;
         m_fs->AddPakDirectory("Data");
         g_pFileSystem = m_fs;
@@ -59,9 +49,7 @@ class SpriteEndToEndTest : public ::testing::Test
             plat::FreeModule(m_client);
         delete m_fs;
         g_pFileSystem = nullptr;
-        EXPECT_EQ(chdir(m_previous.c_str()), 0);
-        if (m_ownManager)
-            DestroyDefaultAllocator();
+        m_folder.Leave();
     }
 
     int Count(uint16_t colour) const
@@ -72,8 +60,7 @@ class SpriteEndToEndTest : public ::testing::Test
         return n;
     }
 
-    bool m_ownManager = false;
-    std::string m_previous;
+    testing_support::CGameFolder m_folder;
     CFileSystem* m_fs = nullptr;
     plat::ModuleHandle m_client = nullptr;
     SEngineApi m_engine{};
