@@ -93,6 +93,11 @@ void CNetChannel::Transmit(const CMsgBuffer* data)
     const bool withRelAck = m_announceReliable != 0;
     const int header = BASE_HEADER + (withRelAck ? REL_ACK_SIZE : 0) + (withTag ? PORT_TAG_SIZE : 0);
     const int maxPayload = overIp ? MAX_FRAGMENTS * (FRAGMENT_SIZE - header) : CMsgBuffer::MAX_SIZE - header;
+    // A block may have to go again after relAck has joined the header, so it must
+    // fit behind the longest header this side ever writes, not just today's.
+    const int longestHeader = BASE_HEADER + REL_ACK_SIZE + (withTag ? PORT_TAG_SIZE : 0);
+    const int maxBlock =
+        overIp ? MAX_FRAGMENTS * (FRAGMENT_SIZE - longestHeader) : CMsgBuffer::MAX_SIZE - longestHeader;
 
     bool sendBlock = false;
     bool probe = false;
@@ -109,7 +114,7 @@ void CNetChannel::Transmit(const CMsgBuffer* data)
     }
     else if (m_message.m_curSize > 0)
     {
-        if (m_message.m_curSize > maxPayload)
+        if (m_message.m_curSize > maxBlock)
         {
             // A block that cannot travel is treated like an overflow, which the
             // owner already handles by dropping the connection.

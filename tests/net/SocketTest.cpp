@@ -194,6 +194,41 @@ TEST_F(SocketTest, AChannelCutsItsPacketIntoPiecesThatEachCarryTheHeader)
     EXPECT_EQ(bare[0][0], 0x38); // sequence 3, index 0, last
 }
 
+TEST_F(SocketTest, ABlockIsOnlyTakenWhenItStillFitsOnceTheHeaderGrows)
+{
+    // The largest block that fits eight pieces behind a header with relAck.
+    CNetChannel client;
+    client.Setup(NETSOCK_CLIENT, m_server, 28001);
+    std::vector<uint8_t> block(8 * (1024 - 14), 0x5a);
+    client.m_message.WriteData(block.data(), static_cast<int>(block.size()));
+    client.Transmit(nullptr);
+    ASSERT_EQ(client.m_fatalError, 0);
+    EXPECT_EQ(ReadAll(g_sockets[NETSOCK_SERVER], 8).size(), 8u);
+
+    // The peer sends a block of its own and acknowledges our packet without
+    // confirming ours: ours goes again, now behind the longer header.
+    auto answer = NewBuffer();
+    answer->WriteLong(static_cast<int32_t>(0x80000001u));
+    answer->WriteLong(1);
+    ASSERT_EQ(client.Process(answer.get()), 1);
+    client.Transmit(nullptr);
+    auto again = ReadAll(g_sockets[NETSOCK_SERVER], 9);
+    ASSERT_EQ(again.size(), 8u);
+    for (const auto& piece : again)
+        EXPECT_LE(piece.size(), 1024u);
+    EXPECT_EQ(again[7][0] & 0x0f, 0x0f); // index 7, the last mark
+
+    // One byte more could not go again once relAck joins the header, so it is
+    // refused before it is ever sent.
+    CNetChannel other;
+    other.Setup(NETSOCK_CLIENT, m_server, 28001);
+    block.push_back(0x5a);
+    other.m_message.WriteData(block.data(), static_cast<int>(block.size()));
+    other.Transmit(nullptr);
+    EXPECT_EQ(other.m_fatalError, 1);
+    EXPECT_TRUE(ReadAll(g_sockets[NETSOCK_SERVER], 0).empty());
+}
+
 TEST_F(SocketTest, PiecesOfAnotherSenderOrAMissingPieceGiveNoPacket)
 {
     auto msg = NewBuffer();
