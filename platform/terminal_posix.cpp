@@ -21,6 +21,13 @@ bool TakeLine(std::string& line)
     std::size_t end = s_pending.find('\n');
     if (end == std::string::npos)
     {
+        // The rest of a cut line is dropped as it comes, so it never grows into a
+        // line of its own.
+        if (s_discarding)
+        {
+            s_pending.clear();
+            return false;
+        }
         if (s_pending.size() > MAX_LINE)
         {
             line = s_pending.substr(0, MAX_LINE);
