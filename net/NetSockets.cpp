@@ -32,10 +32,17 @@ void CloseNetSocket(int index)
     }
 }
 
-CFragmentAssembler& Assembler(int socketIndex)
+// Several packets may be collected at once in one read, each by its own sender
+// and sequence: with a single collection, whoever's piece came first (a stranger's
+// that is never finished, say) turned away every packet read behind it.
+constexpr int COLLECTIONS = 4;
+
+CFragmentAssembler* Assemblers(int socketIndex)
 {
-    static CFragmentAssembler s_client(false);
-    static CFragmentAssembler s_server(true);
+    static CFragmentAssembler s_client[COLLECTIONS] = {CFragmentAssembler(false), CFragmentAssembler(false),
+                                                       CFragmentAssembler(false), CFragmentAssembler(false)};
+    static CFragmentAssembler s_server[COLLECTIONS] = {CFragmentAssembler(true), CFragmentAssembler(true),
+                                                       CFragmentAssembler(true), CFragmentAssembler(true)};
     return socketIndex == NETSOCK_SERVER ? s_server : s_client;
 }
 } // namespace
@@ -177,8 +184,10 @@ int GetNetPacket(SNetAddress* from, int socketIndex, CMsgBuffer* msg)
     if (socketIndex < 0 || socketIndex > 1 || g_sockets[socketIndex] == 0)
         return 0;
 
-    CFragmentAssembler& assembler = Assembler(socketIndex);
-    assembler.Reset();
+    CFragmentAssembler* collections = Assemblers(socketIndex);
+    for (int i = 0; i < COLLECTIONS; ++i)
+        collections[i].Reset();
+    int complete = -1;
     uint8_t datagram[FRAGMENT_SIZE];
     for (;;)
     {
@@ -198,10 +207,20 @@ int GetNetPacket(SNetAddress* from, int socketIndex, CMsgBuffer* msg)
             msg->SetData(datagram, length);
             return 1;
         }
-        if (assembler.Add(sender, datagram, length) == CFragmentAssembler::FRAGMENT_COMPLETE)
+        // The piece joins the collection of its sender and sequence, or starts the
+        // first free one; with all of them taken by others it is thrown away.
+        for (int i = 0; i < COLLECTIONS; ++i)
+        {
+            CFragmentAssembler::EAddResult result = collections[i].Add(sender, datagram, length);
+            if (result == CFragmentAssembler::FRAGMENT_COMPLETE)
+                complete = i;
+            if (result != CFragmentAssembler::FRAGMENT_REJECTED)
+                break;
+        }
+        if (complete >= 0)
             break;
     }
-    if (!assembler.IsComplete())
+    if (complete < 0)
         return 0;
-    return assembler.Join(msg, from);
+    return collections[complete].Join(msg, from);
 }

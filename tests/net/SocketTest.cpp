@@ -252,6 +252,30 @@ TEST_F(SocketTest, PiecesOfAnotherSenderOrAMissingPieceGiveNoPacket)
     EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 8u); // the form the channel reads
 }
 
+TEST_F(SocketTest, AStrangersLonePieceDoesNotSwallowThePacketsReadBehindIt)
+{
+    // The stranger's piece comes first and is never finished; the client's whole
+    // packets behind it, one in a single datagram and one in two, still arrive.
+    SendRaw(m_stranger, m_server, Piece(9, 0, false, 20, 0xee));
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(4, 0, true, 10, 0xc4));
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(5, 1, true, 10, 0xd1));
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(5, 0, false, 1014, 0xd0));
+    plat::SleepMilliseconds(2);
+    auto msg = NewBuffer();
+    SNetAddress from;
+    ASSERT_EQ(GetPacketWaiting(&from, NETSOCK_SERVER, msg.get()), 1);
+    EXPECT_EQ(from.Equals(m_client), 1);
+    ASSERT_EQ(msg->m_curSize, 20);
+    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 4u);
+    EXPECT_EQ(msg->m_data[19], 0xc4);
+    ASSERT_EQ(GetPacketWaiting(&from, NETSOCK_SERVER, msg.get()), 1);
+    EXPECT_EQ(from.Equals(m_client), 1);
+    ASSERT_EQ(msg->m_curSize, 1024 + 10);
+    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 5u);
+    EXPECT_EQ(msg->m_data[1023], 0xd0);
+    EXPECT_EQ(msg->m_data[1033], 0xd1);
+}
+
 TEST_F(SocketTest, RuntsAndOversizedDatagramsAreThrownAway)
 {
     SendRaw(m_stranger, m_server, {1, 2, 3});
