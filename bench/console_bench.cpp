@@ -1,11 +1,11 @@
 // The console's hot paths: running a console line (parse, lookup, set) and a
 // name lookup in CStrHash, each beside the same work with std::unordered_map on
 // the same keys, in the same run.
-#include "host/CVarManager.h"
-#include "host/CmdSystem.h"
+#include "host/HostCVarManager.h"
+#include "host/HostCmdSystem.h"
 #include "host/Console.h"
 #include "host/DefaultAllocator.h"
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 #include "runtime/Allocation.h"
 #include "runtime/ArgList.h"
 #include "runtime/CVarList.h"

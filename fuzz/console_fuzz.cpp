@@ -1,10 +1,10 @@
 // Console lines from outside (typed, from tarvenhold.ini, from the network) through
 // the real command system: splitting, lookup, assignment, queueing.
-#include "host/CVarManager.h"
-#include "host/CmdSystem.h"
+#include "host/HostCVarManager.h"
+#include "host/HostCmdSystem.h"
 #include "host/Console.h"
 #include "host/DefaultAllocator.h"
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 #include "runtime/Allocation.h"
 #include "runtime/CVarList.h"
 

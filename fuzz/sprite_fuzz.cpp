@@ -4,7 +4,7 @@
 // position and source window, then the file.
 #include "host/DefaultAllocator.h"
 #include "runtime/Sprite.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "runtime/StrHash.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <cstdint>
 #include <cstdio>

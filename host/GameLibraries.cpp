@@ -1,3 +1,4 @@
+// Binding Server and the client library, and the host functions of the engine table.
 #include "host/GameLibraries.h"
 
 #include "host/DefaultAllocator.h"
@@ -15,6 +16,15 @@ SEngineApi g_engineApi;
 SServerApi g_serverApi;
 SClientApi g_clientApi;
 SPixelFormat g_pixelFormat;
+
+namespace
+{
+// Networking and the game data reach the host's clock, the client table and the
+// pixel format through this record, never through the host's globals. The objects
+// live as long as the program, so the record is handed over as it loads.
+const bool s_hostLinked = (SetHostLink(SHostLink{[] { return g_timer.GetTime(); }, &g_clientApi, &g_pixelFormat}),
+                           true);
+} // namespace
 plat::ModuleHandle g_hServerLib = nullptr;
 plat::ModuleHandle g_hClientLib = nullptr;
 PFN_GetServerAPI g_pfnGetServerAPI = nullptr;
@@ -148,14 +158,3 @@ SServerApi* Engine_GetServerApi()
     return &g_serverApi;
 }
 
-void HostPrint(const char* format, ...)
-{
-    if (g_clientApi.m_pfnConsolePrint == nullptr)
-        return;
-    char text[1024];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format, args);
-    va_end(args);
-    g_clientApi.m_pfnConsolePrint("%s", text);
-}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Module.h"
+#include "runtime/HostLink.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ServerApi.h"
@@ -29,6 +30,3 @@ void Engine_QueueClientFX(const SClientFX* fx);
 void Engine_ResetSounds();
 SClientApi* Engine_GetClientApi();
 SServerApi* Engine_GetServerApi();
-
-// Console output through the client library, when it has a print function.
-void HostPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -2,10 +2,10 @@
 // command word and reports on the console; the executor answers CMD_OK for it.
 #include "host/Console.h"
 
-#include "host/CmdSystem.h"
+#include "host/HostCmdSystem.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 #include "runtime/ArgList.h"
 #include "runtime/Services.h"
 

@@ -1,13 +1,12 @@
 // The host's flags and the objects every pass of the restart loop creates.
 #pragma once
 
-#include <cstdint>
+#include "host/FrameTimer.h"
 
-class CTimer;
+#include <cstdint>
 
 extern int32_t g_bQuit;
 extern int32_t g_bRestart;
 extern char* g_pNameBuffer; // 260 bytes of the system's pages, outside every heap
-extern CTimer g_timer;
 
 constexpr int NAME_BUFFER_SIZE = 260;

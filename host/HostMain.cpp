@@ -1,7 +1,8 @@
+// The host's spine: start-up, the main loop passes, shut-down and restart.
 #include "host/HostMain.h"
 
-#include "host/CVarManager.h"
-#include "host/CmdSystem.h"
+#include "host/HostCVarManager.h"
+#include "host/HostCmdSystem.h"
 #include "host/Console.h"
 #include "host/CrashPath.h"
 #include "host/DefaultAllocator.h"
@@ -9,7 +10,7 @@
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
 #include "host/TextTables.h"
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "net/NetSockets.h"
 #include "platform/Registry.h"

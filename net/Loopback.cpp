@@ -8,14 +8,12 @@
 //            nothing for 0 to 31 ms of the host timer.
 #include "net/Loopback.h"
 
-#include "host/GameLibraries.h"
-#include "host/HostGlobals.h"
 #include "net/MsgBuffer.h"
 #include "net/NetAddress.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
+#include "runtime/HostLink.h"
 #include "runtime/Random.h"
-#include "runtime/api/Timer.h"
 
 #include <cstring>
 
@@ -48,8 +46,7 @@ int32_t Waiting(const SLoopback& queue)
 
 void StressPrint(const char* text)
 {
-    if (g_clientApi.m_pfnConsolePrint != nullptr)
-        g_clientApi.m_pfnConsolePrint("%s", text);
+    HostPrint("%s", text);
 }
 
 void Enqueue(int queueIndex, const uint8_t* data, int length)
@@ -71,7 +68,7 @@ void StartDelay(int queueIndex)
 {
     if (netvars::StressDelayLocal() != 0)
     {
-        s_stress.delayUntil[queueIndex] = g_timer.GetTime() + static_cast<uint32_t>(Random() & 31);
+        s_stress.delayUntil[queueIndex] = HostLinkTime() + static_cast<uint32_t>(Random() & 31);
         s_stress.delayActive[queueIndex] = true;
     }
 }
@@ -81,7 +78,7 @@ bool DelayRunning(int queueIndex)
     if (!s_stress.delayActive[queueIndex])
         return false;
     // The difference in 32 bits, so that the timer's wrap does not stop the queue.
-    if (static_cast<int32_t>(g_timer.GetTime() - s_stress.delayUntil[queueIndex]) < 0)
+    if (static_cast<int32_t>(HostLinkTime() - s_stress.delayUntil[queueIndex]) < 0)
         return true;
     s_stress.delayActive[queueIndex] = false;
     return false;

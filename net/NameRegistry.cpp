@@ -1,12 +1,13 @@
 // The name registry of sounds and replicated server variables.
 #include "net/NameRegistry.h"
 
-#include "host/GameLibraries.h"
-#include "net/ExecContext.h"
 #include "net/MsgBuffer.h"
 #include "net/SvcMessages.h"
 #include "runtime/Exception.h"
+#include "runtime/ExecContext.h"
 #include "runtime/FormatTemp.h"
+#include "runtime/HostLink.h"
+#include "runtime/api/ClientApi.h"
 
 #include <cstdio>
 #include <cstring>
@@ -67,7 +68,7 @@ int CNameRegistry::RegisterSound(SText260 name, const int* forcedHandle)
     int slot = FindFreeSound();
     if (slot < 0)
         throw CException(FormatTemp("Can't register sound (out of freepos) %s", name.c_str()));
-    IClientSound* device = g_clientApi.m_pSound;
+    IClientSound* device = HostLinkClient().m_pSound;
     int handle = device != nullptr ? device->LoadSound(name.c_str(), forcedHandle ? *forcedHandle : -1) : -1;
     if (handle == -1)
         throw CException(FormatTemp("Can't register sound %s", name.c_str()));

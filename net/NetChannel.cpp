@@ -22,11 +22,10 @@
 // The bytes on the wire keep their meaning; only w2 bit 31 is set more often.
 #include "net/NetChannel.h"
 
-#include "host/HostGlobals.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
 #include "net/PacketHeader.h"
-#include "runtime/api/Timer.h"
+#include "runtime/HostLink.h"
 
 #include <cstring>
 
@@ -36,7 +35,7 @@ namespace
 {
 float Now()
 {
-    return static_cast<float>(g_timer.GetTime());
+    return static_cast<float>(HostLinkTime());
 }
 
 // a - b in the given width, as a signed difference.

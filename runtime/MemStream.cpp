@@ -6,7 +6,7 @@
 #include "platform/Path.h"
 #include "runtime/ByteReader.h"
 #include "runtime/Services.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <zlib.h>
 

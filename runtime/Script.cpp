@@ -6,7 +6,7 @@
 #include "runtime/FormatTemp.h"
 #include "runtime/Services.h"
 #include "runtime/TextCopy.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -25,7 +25,7 @@
 #include "runtime/Services.h"
 #include "runtime/Sprite.h"
 #include "runtime/SpriteRle.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,22 +1,31 @@
-// The host's frame timer. Server and the client library get its address with every
-// frame and read the milliseconds, the first field; the host owns the one instance.
+// The frame timer as the libraries see it: Server and the client library get its
+// address with every frame and read the elapsed milliseconds, the first field, and
+// the elapsed seconds, the second. Only the host runs a clock behind it
+// (host/FrameTimer.h); anyone may hold a fixed reading.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class CTimer
 {
 public:
-    CTimer();
-    void Reset();
-    void Update();
+    CTimer() = default;
+    CTimer(uint32_t elapsedMs, float elapsedSeconds) : m_elapsedMs(elapsedMs), m_elapsedSeconds(elapsedSeconds) {}
     uint32_t GetTime() const { return m_elapsedMs; }
     float GetSeconds() const { return m_elapsedSeconds; }
 
-private:
+protected:
     uint32_t m_elapsedMs = 0;
     float m_elapsedSeconds = 0.0f;
-    int64_t m_startCount = 0;
-    int64_t m_currentCount = 0;
-    int64_t m_frequency = 1;
+
+    friend struct STimerLayout;
+};
+
+// The two fields the libraries read keep their places.
+struct STimerLayout
+{
+    static_assert(offsetof(CTimer, m_elapsedMs) == 0);
+    static_assert(offsetof(CTimer, m_elapsedSeconds) == 4);
+    static_assert(sizeof(uint32_t) == 4 && sizeof(float) == 4);
 };

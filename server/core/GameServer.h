@@ -3,7 +3,7 @@
 // answers "nothing there".
 #pragma once
 
-#include "runtime/api/GameServer.h"
+#include "runtime/api/IGameServer.h"
 
 class CGameServer final : public IGameServer
 {

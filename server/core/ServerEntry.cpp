@@ -43,8 +43,9 @@ extern "C" __attribute__((visibility("default"))) void GetServerAPI(SEngineApi* 
     table->m_pfnShutdown = ServerApi_Shutdown;
     table->m_pfnFrame = ServerApi_Frame;
 
-    // These four are this library's copies of the run-time library's services:
-    // its containers and loaders go to the host's objects through them.
+    // Thirteen words are copied once per binding: the run-time library's services
+    // (its containers and loaders reach the host's objects through them) and the
+    // tables and objects the game logic reads most.
     g_pMemoryManager = engine->m_pMemoryManager;
     g_pCmdSystem = engine->m_pCmdSystem;
     g_pLocation = engine->m_pLocation;

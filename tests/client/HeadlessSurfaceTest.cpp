@@ -2,7 +2,7 @@
 // drawn with outline and smoothing the way the client draws them.
 #include "client/HeadlessSurface.h"
 #include "client/HeadlessRecord.h"
-#include "tests/runtime/CountingManager.h"
+#include "CountingManager.h"
 
 #include "MemoryFileSystem.h"
 

@@ -2,8 +2,8 @@
 // it the host's records, and change no value.
 #include "HostFixtures.h"
 #include "TestSupport.h"
-#include "host/CVarManager.h"
-#include "host/CmdSystem.h"
+#include "host/HostCVarManager.h"
+#include "host/HostCmdSystem.h"
 #include "host/DefaultAllocator.h"
 #include "platform/Module.h"
 #include "runtime/Allocation.h"

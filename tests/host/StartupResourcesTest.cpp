@@ -8,7 +8,7 @@
 #include "runtime/Services.h"
 #include "runtime/StringDB.h"
 #include "runtime/api/EngineApi.h"
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 #include "tools/datatool/PakWriter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "host/HostMain.h"
 #include "platform/Clock.h"
-#include "runtime/api/Timer.h"
+#include "host/FrameTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@ TEST(TimerTest, MillisecondsAreTruncatedFromTheDouble)
 {
     plat::SetPerformanceCounterSource(FakeCounter, 10000);
     s_counter = 5000;
-    CTimer timer;
+    CFrameTimer timer;
     struct Case
     {
         int64_t counts;

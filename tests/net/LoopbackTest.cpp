@@ -1,7 +1,7 @@
 // The in-process queues and the stress test that damages their traffic.
 #include "NetFixture.h"
 
-#include "host/GameLibraries.h"
+#include "runtime/api/ClientApi.h"
 #include "net/Loopback.h"
 #include "net/NetSockets.h"
 #include "runtime/CVarList.h"
@@ -39,12 +39,12 @@ class LoopbackTest : public ::testing::Test
     {
         ClearLoopback();
         s_printed.clear();
-        m_savedPrint = g_clientApi.m_pfnConsolePrint;
-        g_clientApi.m_pfnConsolePrint = RecordPrint;
+        m_savedPrint = nettest::TestClient().m_pfnConsolePrint;
+        nettest::TestClient().m_pfnConsolePrint = RecordPrint;
     }
     void TearDown() override
     {
-        g_clientApi.m_pfnConsolePrint = m_savedPrint;
+        nettest::TestClient().m_pfnConsolePrint = m_savedPrint;
         ClearLoopback();
     }
 

@@ -1,7 +1,7 @@
 #include "NetFixture.h"
 
-#include "host/GameLibraries.h"
-#include "net/ExecContext.h"
+#include "runtime/api/ClientApi.h"
+#include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "runtime/Exception.h"
 
@@ -49,15 +49,15 @@ class NameRegistryTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_savedSound = g_clientApi.m_pSound;
-        g_clientApi.m_pSound = &m_sound;
+        m_savedSound = nettest::TestClient().m_pSound;
+        nettest::TestClient().m_pSound = &m_sound;
         m_savedContext = GetExecContext();
         s_broadcasts.clear();
         m_registry = std::make_unique<CNameRegistry>();
     }
     void TearDown() override
     {
-        g_clientApi.m_pSound = m_savedSound;
+        nettest::TestClient().m_pSound = m_savedSound;
         SetExecContext(m_savedContext);
     }
     std::string ErrorOf(const char* name, const int* forced)

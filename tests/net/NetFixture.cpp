@@ -1,9 +1,10 @@
+// The network tests' builders and the host hand-over they run against.
 #include "NetFixture.h"
 
-#include "host/DefaultAllocator.h"
-#include "host/HostGlobals.h"
-#include "platform/Clock.h"
-#include "runtime/api/Timer.h"
+#include "CountingManager.h"
+#include "runtime/HostLink.h"
+#include "runtime/Services.h"
+#include "runtime/api/ClientApi.h"
 
 #include <gtest/gtest.h>
 
@@ -13,20 +14,34 @@ namespace nettest
 {
 namespace
 {
-// Special lists and console-variable names come from the memory manager.
-class CAllocatorEnvironment : public ::testing::Environment
+uint32_t s_frameTime = 0;
+uint32_t FrameTime()
+{
+    return s_frameTime;
+}
+
+SClientApi s_client{};
+
+// Special lists and console-variable names come from the memory manager; the
+// clock and the client table are the host's hand-over, faked here.
+class CNetEnvironment : public ::testing::Environment
 {
   public:
-    void SetUp() override { CreateDefaultAllocator(); }
-    void TearDown() override { DestroyDefaultAllocator(); }
-};
-::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new CAllocatorEnvironment);
+    void SetUp() override
+    {
+        g_pMemoryManager = &m_manager;
+        SetHostLink(SHostLink{FrameTime, &s_client, nullptr});
+    }
+    void TearDown() override
+    {
+        SetHostLink(SHostLink{});
+        g_pMemoryManager = nullptr;
+    }
 
-int64_t s_fakeCounter = 0;
-int64_t FakeCounter()
-{
-    return s_fakeCounter;
-}
+  private:
+    CCountingManager m_manager;
+};
+::testing::Environment* const s_environment = ::testing::AddGlobalTestEnvironment(new CNetEnvironment);
 } // namespace
 
 std::string Hex(const uint8_t* data, int length)
@@ -95,25 +110,23 @@ CScopedCVar::~CScopedCVar()
     m_global = m_previous;
 }
 
+SClientApi& TestClient()
+{
+    return s_client;
+}
+
 CFakeClock::CFakeClock()
 {
-    s_fakeCounter = 0;
-    plat::SetPerformanceCounterSource(FakeCounter, 1000);
-    // A fresh timer, so that it takes the fake counter's frequency too.
-    g_timer = CTimer();
-    g_timer.Update();
+    s_frameTime = 0;
 }
 
 CFakeClock::~CFakeClock()
 {
-    plat::SetPerformanceCounterSource(nullptr, 0);
-    g_timer = CTimer();
-    g_timer.Update();
+    s_frameTime = 0;
 }
 
 void CFakeClock::SetMs(uint32_t ms)
 {
-    s_fakeCounter = ms;
-    g_timer.Update();
+    s_frameTime = ms;
 }
 } // namespace nettest

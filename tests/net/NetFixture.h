@@ -6,6 +6,8 @@
 #include "net/MsgBuffer.h"
 #include "runtime/CVar.h"
 
+struct SClientApi;
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -38,7 +40,11 @@ class CScopedCVar
     std::unique_ptr<CCVar> m_record;
 };
 
-// Steers the host timer (milliseconds) for tests that depend on time.
+// The client table the network code sees through the host hand-over; every word
+// null unless a test sets one (and puts it back).
+SClientApi& TestClient();
+
+// Steers the host's frame time (milliseconds) for tests that depend on time.
 class CFakeClock
 {
   public:

@@ -4,7 +4,7 @@
 // over real UDP on 127.0.0.1 through a relay that loses and swaps datagrams.
 #include "NetFixture.h"
 
-#include "host/GameLibraries.h"
+#include "runtime/api/ClientApi.h"
 #include "net/Loopback.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
@@ -129,8 +129,8 @@ TEST(SoakTest, ReliableMessagesSurviveTheLoopbackStressTest)
     CScopedCVar delay(net_stress_delaylocal, "net_stress_delaylocal", 1);
     SeedRandom(4242);
     s_stressLines = 0;
-    auto savedPrint = g_clientApi.m_pfnConsolePrint;
-    g_clientApi.m_pfnConsolePrint = CountStressLine;
+    auto savedPrint = nettest::TestClient().m_pfnConsolePrint;
+    nettest::TestClient().m_pfnConsolePrint = CountStressLine;
     SNetAddress loopback;
     auto client = std::make_unique<CEndpoint>(NETSOCK_CLIENT, loopback, 64);
     auto server = std::make_unique<CEndpoint>(NETSOCK_SERVER, loopback, 64);
@@ -142,7 +142,7 @@ TEST(SoakTest, ReliableMessagesSurviveTheLoopbackStressTest)
         server->Frame();
         client->Frame();
     }
-    g_clientApi.m_pfnConsolePrint = savedPrint;
+    nettest::TestClient().m_pfnConsolePrint = savedPrint;
     ExpectClean(*client, "client");
     ExpectClean(*server, "server");
     EXPECT_GT(s_stressLines, 100); // the link was really damaged

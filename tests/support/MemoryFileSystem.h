@@ -3,7 +3,7 @@
 // Lookups make no allocations, so a counting memory manager sees only the loader's.
 #pragma once
 
-#include "runtime/api/FileSystem.h"
+#include "runtime/api/IFileSystem.h"
 
 #include <functional>
 #include <map>

@@ -1,6 +1,6 @@
 // One value for the whole program. Nothing sets the start-up context again, not
 // even a restart, so a restart's configuration runs in the context the last pass left.
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 
 namespace
 {

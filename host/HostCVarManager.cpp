@@ -1,8 +1,8 @@
 // The console-variable manager: records by name, made with the allocation
 // operator and owned here until Remove or the manager's end.
-#include "host/CVarManager.h"
+#include "host/HostCVarManager.h"
 
-#include "host/CmdSystem.h"
+#include "host/HostCmdSystem.h"
 #include "net/NameRegistry.h"
 #include "runtime/Allocation.h"
 #include "runtime/CVar.h"

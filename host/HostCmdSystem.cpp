@@ -8,11 +8,11 @@
 //   variable: the name alone shows it; a value needs sv_cheats for CVAR_CHEAT and
 //             the start-up context for CVAR_CONSTANT.
 //   neither:  the bound Server's script variable of that name, if any.
-#include "host/CmdSystem.h"
+#include "host/HostCmdSystem.h"
 
 #include "host/Console.h"
 #include "host/GameLibraries.h"
-#include "net/ExecContext.h"
+#include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "platform/Path.h"
 #include "runtime/Allocation.h"
@@ -24,7 +24,7 @@
 #include "runtime/NumberText.h"
 #include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
-#include "runtime/api/GameServer.h"
+#include "runtime/api/IGameServer.h"
 #include "runtime/api/VarTable.h"
 
 #include <algorithm>

@@ -1,25 +1,25 @@
 // The frame timer over the performance counter; one static instance that no
 // restart resets.
-#include "runtime/api/Timer.h"
+#include "host/FrameTimer.h"
 
 #include "platform/Clock.h"
 
-CTimer g_timer;
+CFrameTimer g_timer;
 
-CTimer::CTimer()
+CFrameTimer::CFrameTimer()
 {
     m_frequency = plat::QueryPerformanceFrequency();
     Reset();
 }
 
-void CTimer::Reset()
+void CFrameTimer::Reset()
 {
     m_elapsedMs = 0;
     m_elapsedSeconds = 0.0f;
     m_startCount = plat::QueryPerformanceCounter();
 }
 
-void CTimer::Update()
+void CFrameTimer::Update()
 {
     m_currentCount = plat::QueryPerformanceCounter();
     double seconds = static_cast<double>(m_currentCount - m_startCount) / static_cast<double>(m_frequency);
