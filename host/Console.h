@@ -1,5 +1,5 @@
-// The host's side of the console: helpers only the host uses, the link to the
-// synced server variables, and the guards of commands that reach a library.
+// The host's side of the console: the listing's flag letters, the header-style
+// define reader, the guards of commands that reach a library and the host's commands.
 #pragma once
 
 #include <cstdint>

@@ -6,12 +6,12 @@
 
 class CFrameTimer : public CTimer
 {
-public:
+  public:
     CFrameTimer();
     void Reset();
     void Update();
 
-private:
+  private:
     int64_t m_startCount = 0;
     int64_t m_currentCount = 0;
     int64_t m_frequency = 1;

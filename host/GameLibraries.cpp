@@ -30,49 +30,68 @@ plat::ModuleHandle g_hClientLib = nullptr;
 PFN_GetServerAPI g_pfnGetServerAPI = nullptr;
 PFN_GetClientAPI g_pfnGetClientAPI = nullptr;
 
+// clang-format off
+// One slot a line, in slot order: the only place the host fills the table. Word 2
+// stays 0 here: the client library stores its pixel format there during its init.
+// Words whose objects the host does not create are null.
 void FillEngineTable()
 {
     std::memset(&g_engineApi, 0, sizeof(g_engineApi));
-    g_engineApi.m_nVersion = 1;
-    g_engineApi.m_pMemoryManager = g_pMemoryManager;
-    g_engineApi.m_pFileSystem = g_pFileSystem;
-    g_engineApi.m_pUserInterfaceTexts = g_pUserInterfaceTexts;
-    g_engineApi.m_pHintTexts = g_pHintTexts;
-    g_engineApi.m_pDialogPhrases = g_pDialogPhrases;
-    g_engineApi.m_pMaterialNames = g_pMaterialNames;
-    g_engineApi.m_pItemTechName = g_pItemTechName;
-    g_engineApi.m_pItemLitNames = g_pItemLitNames;
-    g_engineApi.m_pItemDescriptions = g_pItemDescriptions;
-    g_engineApi.m_pItemDescParts = g_pItemDescParts;
-    g_engineApi.m_pStatisticsTech = g_pStatisticsTech;
-    g_engineApi.m_pStatisticsLit = g_pStatisticsLit;
-    g_engineApi.m_pStatisticsDesc = g_pStatisticsDesc;
-    g_engineApi.m_pSingleQuestTech = g_pSingleQuestTech;
-    g_engineApi.m_pSingleQuestLit = g_pSingleQuestLit;
-    g_engineApi.m_pCitiesTech = g_pCitiesTech;
-    g_engineApi.m_pCitiesLit = g_pCitiesLit;
-    g_engineApi.m_pHistoryDesc = g_pHistoryDesc;
-    g_engineApi.m_pHistoryLit = g_pHistoryLit;
-    g_engineApi.m_pRolePerksDesc = g_pRolePerksDesc;
-    g_engineApi.m_pRolePerks = g_pRolePerks;
-    g_engineApi.m_pGmLocTech = g_pGmLocTech;
-    g_engineApi.m_pGmLocLit = g_pGmLocLit;
-    g_engineApi.m_pGmRegVis = g_pGmRegVis;
-    g_engineApi.m_pRecipeAlchemy = g_pRecipeAlchemy;
-    g_engineApi.m_pRecipeSmith = g_pRecipeSmith;
-    g_engineApi.m_pSkillNames = g_pSkillNames;
-    g_engineApi.m_pDynamicLitNames = g_pDynamicLitNames;
-    g_engineApi.m_pRandomLitNames = g_pRandomLitNames;
-    g_engineApi.m_pCVarManager = g_pCVarManager;
-    g_engineApi.m_pCmdSystem = g_pCmdSystem;
-    g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;
-    g_engineApi.m_pfnSpawnItemBaseline = Engine_SpawnItemBaseline;
-    g_engineApi.m_pfnBroadcastStatusString = Engine_BroadcastStatusString;
-    g_engineApi.m_pfnQueueClientFX = Engine_QueueClientFX;
-    g_engineApi.m_pfnResetSounds = Engine_ResetSounds;
-    g_engineApi.m_pfnGetClientApi = Engine_GetClientApi;
-    g_engineApi.m_pfnGetServerApi = Engine_GetServerApi;
+    g_engineApi.m_nVersion = 1;                                             // 0
+    g_engineApi.m_pFileSystem = g_pFileSystem;                              // 1
+    g_engineApi.m_pPixelFormat = nullptr;                                   // 2
+    g_engineApi.m_reserved3 = nullptr;                                      // 3
+    g_engineApi.m_pCVarManager = g_pCVarManager;                            // 4
+    g_engineApi.m_pUserInterfaceTexts = g_pUserInterfaceTexts;              // 5
+    g_engineApi.m_pHintTexts = g_pHintTexts;                                // 6
+    g_engineApi.m_pDialogPhrases = g_pDialogPhrases;                        // 7
+    g_engineApi.m_pMaterialNames = g_pMaterialNames;                        // 8
+    g_engineApi.m_pItemTechName = g_pItemTechName;                          // 9
+    g_engineApi.m_pItemLitNames = g_pItemLitNames;                          // 10
+    g_engineApi.m_pItemDescriptions = g_pItemDescriptions;                  // 11
+    g_engineApi.m_pItemDescParts = g_pItemDescParts;                        // 12
+    g_engineApi.m_pStatisticsTech = g_pStatisticsTech;                      // 13
+    g_engineApi.m_pStatisticsLit = g_pStatisticsLit;                        // 14
+    g_engineApi.m_pStatisticsDesc = g_pStatisticsDesc;                      // 15
+    g_engineApi.m_pSingleQuestTech = g_pSingleQuestTech;                    // 16
+    g_engineApi.m_pSingleQuestLit = g_pSingleQuestLit;                      // 17
+    g_engineApi.m_reserved18 = nullptr;                                     // 18
+    g_engineApi.m_pCitiesTech = g_pCitiesTech;                              // 19
+    g_engineApi.m_pCitiesLit = g_pCitiesLit;                                // 20
+    g_engineApi.m_pHistoryDesc = g_pHistoryDesc;                            // 21
+    g_engineApi.m_pHistoryLit = g_pHistoryLit;                              // 22
+    g_engineApi.m_pRolePerksDesc = g_pRolePerksDesc;                        // 23
+    g_engineApi.m_pRolePerks = g_pRolePerks;                                // 24
+    g_engineApi.m_pGmLocTech = g_pGmLocTech;                                // 25
+    g_engineApi.m_pGmLocLit = g_pGmLocLit;                                  // 26
+    g_engineApi.m_pGmRegVis = g_pGmRegVis;                                  // 27
+    g_engineApi.m_pRecipeAlchemy = g_pRecipeAlchemy;                        // 28
+    g_engineApi.m_pRecipeSmith = g_pRecipeSmith;                            // 29
+    g_engineApi.m_pSkillNames = g_pSkillNames;                              // 30
+    g_engineApi.m_pDynamicLitNames = g_pDynamicLitNames;                    // 31
+    g_engineApi.m_pRandomLitNames = g_pRandomLitNames;                      // 32
+    g_engineApi.m_pItemSpecials = nullptr;                                  // 33
+    g_engineApi.m_pWearManager = nullptr;                                   // 34
+    g_engineApi.m_pMemoryManager = g_pMemoryManager;                        // 35
+    g_engineApi.m_pInput = nullptr;                                         // 36
+    g_engineApi.m_pCmdSystem = g_pCmdSystem;                                // 37
+    g_engineApi.m_pPersonData = nullptr;                                    // 38
+    g_engineApi.m_pMagicData = nullptr;                                     // 39
+    g_engineApi.m_pItemData = nullptr;                                      // 40
+    g_engineApi.m_pLocation = nullptr;                                      // 41
+    g_engineApi.m_pAttackSounds = nullptr;                                  // 42
+    g_engineApi.m_pStartInfo = nullptr;                                     // 43
+    g_engineApi.m_reserved44 = nullptr;                                     // 44
+    g_engineApi.m_reserved45 = nullptr;                                     // 45
+    g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;                  // 46
+    g_engineApi.m_pfnSpawnItemBaseline = Engine_SpawnItemBaseline;          // 47
+    g_engineApi.m_pfnBroadcastStatusString = Engine_BroadcastStatusString;  // 48
+    g_engineApi.m_pfnQueueClientFX = Engine_QueueClientFX;                  // 49
+    g_engineApi.m_pfnResetSounds = Engine_ResetSounds;                      // 50
+    g_engineApi.m_pfnGetClientApi = Engine_GetClientApi;                    // 51
+    g_engineApi.m_pfnGetServerApi = Engine_GetServerApi;                    // 52
 }
+// clang-format on
 
 int LoadGameLibraries(const char* serverFile, const char* clientFile)
 {

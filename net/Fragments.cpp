@@ -19,8 +19,8 @@ CFragmentAssembler::EAddResult CFragmentAssembler::Add(const SNetAddress& from, 
 {
     if (length < BASE_HEADER || length > FRAGMENT_SIZE)
         return FRAGMENT_REJECTED;
-    uint32_t w1 = ReadLE32(data);
-    uint32_t w2 = ReadLE32(data + 4);
+    uint32_t w1 = LoadU32(data);
+    uint32_t w2 = LoadU32(data + 4);
     if (length < HeaderSize(w2, m_serverSocket))
         return FRAGMENT_REJECTED;
     uint32_t sequence = (w1 >> IP_SEQUENCE_SHIFT) & IP_SEQUENCE_MASK;
@@ -78,7 +78,7 @@ int CFragmentAssembler::Join(CMsgBuffer* msg, SNetAddress* from) const
     }
 
     const uint8_t* first = m_pieces[order[0]];
-    int header = HeaderSize(ReadLE32(first + 4), m_serverSocket);
+    int header = HeaderSize(LoadU32(first + 4), m_serverSocket);
     int total = m_lengths[order[0]];
     for (int index = 1; index <= last; ++index)
     {
@@ -101,7 +101,7 @@ int CFragmentAssembler::Join(CMsgBuffer* msg, SNetAddress* from) const
     }
     msg->m_curSize = size;
     // The channel reads the sequence where the loopback form keeps it.
-    WriteLE32(msg->m_data, (ReadLE32(first) & RELIABLE_BIT) | m_sequence);
+    StoreU32(msg->m_data, (LoadU32(first) & RELIABLE_BIT) | m_sequence);
     if (from != nullptr)
         *from = m_sender;
     return 1;

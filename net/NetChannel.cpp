@@ -49,12 +49,12 @@ int32_t SequenceDelta(uint32_t a, uint32_t b, uint32_t mask)
 void WriteHeader(uint8_t* p, uint32_t w1, uint32_t w2, bool withRelAck, uint32_t relAck, bool withTag,
                  int tag)
 {
-    WriteLE32(p, w1);
-    WriteLE32(p + 4, w2);
+    StoreU32(p, w1);
+    StoreU32(p + 4, w2);
     int at = BASE_HEADER;
     if (withRelAck)
     {
-        WriteLE32(p + at, relAck);
+        StoreU32(p + at, relAck);
         at += REL_ACK_SIZE;
     }
     if (withTag)

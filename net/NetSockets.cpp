@@ -202,7 +202,7 @@ int GetNetPacket(SNetAddress* from, int socketIndex, CMsgBuffer* msg)
         // No first word, or more than a fragment may hold: not ours.
         if (length < 4 || length > FRAGMENT_SIZE)
             continue;
-        if (ReadLE32(datagram) == OUT_OF_BAND_MARK)
+        if (LoadU32(datagram) == OUT_OF_BAND_MARK)
         {
             msg->SetData(datagram, length);
             return 1;

@@ -46,7 +46,7 @@ void SendOutOfBandPrint(int socketIndex, const SNetAddress* to, const char* form
 
 bool IsOutOfBand(const CMsgBuffer& msg)
 {
-    return msg.m_curSize >= 4 && netpacket::ReadLE32(msg.m_data) == 0xffffffffu;
+    return msg.m_curSize >= 4 && LoadU32(msg.m_data) == 0xffffffffu;
 }
 
 const char* ReadOutOfBandLine(CMsgBuffer& msg)

@@ -10,8 +10,11 @@
 // | 8-11  | relAck      | only with w2 bit 31: last sequence that carried a block  |
 // | +2    | port tag    | only in packets the client's channel sends               |
 //
-// An out-of-band packet begins with the long -1 instead of w1.
+// An out-of-band packet begins with the long -1 instead of w1. The words are read
+// and written with LoadU32/StoreU32 of the bounded reader.
 #pragma once
+
+#include "runtime/ByteReader.h"
 
 #include <cstdint>
 
@@ -29,20 +32,6 @@ constexpr int BASE_HEADER = 8;
 constexpr int REL_ACK_SIZE = 4;
 constexpr int PORT_TAG_SIZE = 2;
 constexpr int MAX_HEADER = BASE_HEADER + REL_ACK_SIZE + PORT_TAG_SIZE;
-
-inline uint32_t ReadLE32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-inline void WriteLE32(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-    p[2] = static_cast<uint8_t>(value >> 16);
-    p[3] = static_cast<uint8_t>(value >> 24);
-}
 
 // The header size a packet announces: w1, w2, relAck when w2 says so, and the
 // port tag when the packet came from a client (it is read on the server socket).

@@ -12,9 +12,9 @@ struct SPixelFormat;
 
 struct SHostLink
 {
-    uint32_t (*pfnFrameTime)() = nullptr;         // milliseconds of the host's frame timer
-    const SClientApi* pClientApi = nullptr;       // the host's client table; its words may be null
-    const SPixelFormat* pPixelFormat = nullptr;   // the host's copy, filled at binding
+    uint32_t (*pfnFrameTime)() = nullptr;       // milliseconds of the host's frame timer
+    const SClientApi* pClientApi = nullptr;     // the host's client table; its words may be null
+    const SPixelFormat* pPixelFormat = nullptr; // the host's copy, filled at binding
 };
 
 // The record is copied; the objects it points to must outlive every user.

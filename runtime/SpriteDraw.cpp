@@ -484,10 +484,12 @@ void CSprite::SmoothEdges(const SSurfaceDesc* surface, int32_t x, int32_t y, con
     else
         DrawMask(&maskSurface, 1, 1, &plan.source);
 
-    // The sprite's rectangle widened by one pixel, without stepping off the clip
-    // rectangle or below column and row 0.
-    const int32_t x0 = plan.x > 0 && plan.x - 1 >= bounds.left ? plan.x - 1 : plan.x;
-    const int32_t y0 = plan.y > 0 && plan.y - 1 >= bounds.top ? plan.y - 1 : plan.y;
+    // The sprite's rectangle widened by one pixel, except on the left or at the top
+    // at column or row 0. A widened column outside the clip rectangle is still read
+    // (it is the left neighbour of the first pixel inside); only pixels inside the
+    // clip rectangle change, and rows outside it are not walked at all.
+    const int32_t x0 = plan.x > 0 ? plan.x - 1 : plan.x;
+    const int32_t y0 = std::max(plan.y > 0 ? plan.y - 1 : plan.y, bounds.top);
     const int32_t x1 = std::min(plan.x + plan.width + 1, bounds.right);
     const int32_t y1 = std::min(plan.y + plan.height + 1, bounds.bottom);
     for (int32_t sy = y0; sy < y1; ++sy)
@@ -503,7 +505,8 @@ void CSprite::SmoothEdges(const SSurfaceDesc* surface, int32_t x, int32_t y, con
             uint16_t own = row[sx];
             if (maskRow[sx - plan.x + 1] == expected)
             {
-                row[sx] = Average(m_format, own, left);
+                if (sx >= bounds.left)
+                    row[sx] = Average(m_format, own, left);
                 expected ^= 0xFF;
             }
             left = own;

@@ -38,11 +38,14 @@ struct SPixelFormat
 };
 static_assert(sizeof(SPixelFormat) == 24);
 
+// clang-format off
 struct SEngineApi
 {
     uintptr_t m_nVersion;                          // 0: 1
     IFileSystem* m_pFileSystem;                    // 1
-    SPixelFormat* m_pPixelFormat;                  // 2: stored by the client library
+    // The host leaves word 2 null; the client library stores the address of its
+    // pixel format here during its init, and the host copies the format after it.
+    SPixelFormat* m_pPixelFormat;                  // 2
     void* m_reserved3;                             // 3
     CCVarManager* m_pCVarManager;                  // 4
     CNameTable* m_pUserInterfaceTexts;             // 5
@@ -94,4 +97,5 @@ struct SEngineApi
     SClientApi* (*m_pfnGetClientApi)();                        // 51
     SServerApi* (*m_pfnGetServerApi)();                        // 52
 };
+// clang-format on
 static_assert(sizeof(SEngineApi) == 53 * sizeof(void*));

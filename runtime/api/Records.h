@@ -169,6 +169,7 @@ struct SInputEvent
     int32_t m_second;
     int32_t m_third;
 };
+static_assert(sizeof(SInputEvent) == 16);
 
 // A server's answer to "get_info", as handed to the client library.
 struct SServerInfo
@@ -180,6 +181,7 @@ struct SServerInfo
     int32_t m_clients;
     int32_t m_maxClients;
 };
+static_assert(sizeof(SServerInfo) == 548);
 
 // One request of a CLC_ItemTransaction payload; the host passes the bytes on unread.
 #pragma pack(push, 1)

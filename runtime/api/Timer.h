@@ -9,13 +9,16 @@
 
 class CTimer
 {
-public:
+  public:
     CTimer() = default;
-    CTimer(uint32_t elapsedMs, float elapsedSeconds) : m_elapsedMs(elapsedMs), m_elapsedSeconds(elapsedSeconds) {}
+    CTimer(uint32_t elapsedMs, float elapsedSeconds)
+        : m_elapsedMs(elapsedMs), m_elapsedSeconds(elapsedSeconds)
+    {
+    }
     uint32_t GetTime() const { return m_elapsedMs; }
     float GetSeconds() const { return m_elapsedSeconds; }
 
-protected:
+  protected:
     uint32_t m_elapsedMs = 0;
     float m_elapsedSeconds = 0.0f;
 

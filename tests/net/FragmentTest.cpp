@@ -2,6 +2,7 @@
 // with the client's port tag).
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/Fragments.h"
 #include "net/PacketHeader.h"
 
@@ -18,11 +19,11 @@ std::vector<uint8_t> Piece(uint32_t sequence, int index, bool last, bool relAck,
 {
     int header = relAck ? 14 : 10;
     std::vector<uint8_t> bytes(static_cast<size_t>(header + payload), fill);
-    netpacket::WriteLE32(bytes.data(),
+    StoreU32(bytes.data(),
                          0x80000000u | (sequence << 4) | static_cast<uint32_t>(index) | (last ? 8u : 0u));
-    netpacket::WriteLE32(bytes.data() + 4, relAck ? 0x80000003u : 3u);
+    StoreU32(bytes.data() + 4, relAck ? 0x80000003u : 3u);
     if (relAck)
-        netpacket::WriteLE32(bytes.data() + 8, 2);
+        StoreU32(bytes.data() + 8, 2);
     bytes[header - 2] = 0x60, bytes[header - 1] = 0x6d;
     return bytes;
 }
@@ -57,7 +58,7 @@ TEST(FragmentTest, PiecesJoinInIndexOrderWithOneHeader)
     ASSERT_EQ(assembler->Join(msg.get(), &from), 1);
     EXPECT_EQ(from.Equals(a), 1);
     ASSERT_EQ(msg->m_curSize, 14 + 1010 + 1010 + 3);
-    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 0x80000005u); // reliable bit and the sequence
+    EXPECT_EQ(LoadU32(msg->m_data), 0x80000005u); // reliable bit and the sequence
     EXPECT_EQ(msg->m_data[14 + 1010], 0xc1);
     EXPECT_EQ(msg->m_data[14 + 2020], 0xc2);
 }

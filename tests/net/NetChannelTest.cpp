@@ -2,6 +2,7 @@
 // packet over the loopback queues so that losses and reordering are chosen.
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/Loopback.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
@@ -75,7 +76,7 @@ class NetChannelTest : public ::testing::Test
     }
     static bool CarriesBlock(const Packet& packet)
     {
-        return (netpacket::ReadLE32(packet.data()) & 0x80000000u) != 0;
+        return (LoadU32(packet.data()) & 0x80000000u) != 0;
     }
     // The one packet waiting for a channel carries the reliable block, is accepted
     // and holds the given payload behind its header. Callers wrap it in
@@ -181,9 +182,9 @@ TEST_F(NetChannelTest, TheReliableAcknowledgementGoesInEveryPacketAfterABlock)
         Send(m_server, "d");
         auto down = Take(m_client);
         ASSERT_EQ(down.size(), 1u);
-        uint32_t w2 = netpacket::ReadLE32(down[0].data() + 4);
+        uint32_t w2 = LoadU32(down[0].data() + 4);
         EXPECT_EQ(w2, 0x80000001u) << i;
-        EXPECT_EQ(netpacket::ReadLE32(down[0].data() + 8), 1u) << i;
+        EXPECT_EQ(LoadU32(down[0].data() + 8), 1u) << i;
         ASSERT_TRUE(Feed(m_client, down[0]));
     }
     EXPECT_FALSE(m_client.ReliableInFlight());

@@ -1,6 +1,7 @@
 // The socket layer over real UDP sockets on 127.0.0.1.
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
@@ -101,8 +102,8 @@ std::vector<uint8_t> Piece(uint32_t sequence, int index, bool last, int payload,
 {
     std::vector<uint8_t> bytes(10 + payload, fill);
     uint32_t w1 = (sequence << 4) | static_cast<uint32_t>(index) | (last ? 8u : 0u);
-    netpacket::WriteLE32(bytes.data(), w1);
-    netpacket::WriteLE32(bytes.data() + 4, 0);
+    StoreU32(bytes.data(), w1);
+    StoreU32(bytes.data() + 4, 0);
     bytes[8] = 0x60, bytes[9] = 0x6d;
     return bytes;
 }
@@ -249,7 +250,7 @@ TEST_F(SocketTest, PiecesOfAnotherSenderOrAMissingPieceGiveNoPacket)
     EXPECT_EQ(msg->m_data[1023], 0xb0);
     EXPECT_EQ(msg->m_data[1024], 0xb1);
     EXPECT_EQ(msg->m_data[1033], 0xb1);
-    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 8u); // the form the channel reads
+    EXPECT_EQ(LoadU32(msg->m_data), 8u); // the form the channel reads
 }
 
 TEST_F(SocketTest, AStrangersLonePieceDoesNotSwallowThePacketsReadBehindIt)
@@ -266,12 +267,12 @@ TEST_F(SocketTest, AStrangersLonePieceDoesNotSwallowThePacketsReadBehindIt)
     ASSERT_EQ(GetPacketWaiting(&from, NETSOCK_SERVER, msg.get()), 1);
     EXPECT_EQ(from.Equals(m_client), 1);
     ASSERT_EQ(msg->m_curSize, 20);
-    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 4u);
+    EXPECT_EQ(LoadU32(msg->m_data), 4u);
     EXPECT_EQ(msg->m_data[19], 0xc4);
     ASSERT_EQ(GetPacketWaiting(&from, NETSOCK_SERVER, msg.get()), 1);
     EXPECT_EQ(from.Equals(m_client), 1);
     ASSERT_EQ(msg->m_curSize, 1024 + 10);
-    EXPECT_EQ(netpacket::ReadLE32(msg->m_data), 5u);
+    EXPECT_EQ(LoadU32(msg->m_data), 5u);
     EXPECT_EQ(msg->m_data[1023], 0xd0);
     EXPECT_EQ(msg->m_data[1033], 0xd1);
 }

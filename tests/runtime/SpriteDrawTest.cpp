@@ -441,6 +441,27 @@ TEST_F(SpriteSmoothTest, BlendsWhereTheMaskTurnsOnAndOff)
     EXPECT_EQ(off.m_pixels, before.m_pixels);
 }
 
+TEST_F(SpriteSmoothTest, AColumnOnTheClipEdgeBlendsWithThePixelLeftOfTheClip)
+{
+    // A one-pixel-wide opaque column at x = 3, the surface's clip left: pixel 3 is
+    // blended with pixel 2, which lies outside the clip rectangle and stays as it is.
+    CSprite line;
+    MakeRaw(line, {{1}, {1}}, 0, PALETTE);
+    Surface s = MakeSurface();
+    for (int y = 0; y < 20; ++y)
+    {
+        s.At(2, y) = 0x0884;
+        s.At(3, y) = 0x18C6;
+    }
+    line.SmoothEdges(&s.m_desc, 3, 5, nullptr, 0);
+    for (int y = 5; y < 7; ++y)
+    {
+        EXPECT_EQ(s.At(3, y), 0x10A5) << y;
+        EXPECT_EQ(s.At(2, y), 0x0884) << y;
+    }
+    EXPECT_EQ(s.At(3, 4), 0x18C6);
+}
+
 TEST_F(SpriteSmoothTest, MatchesTheRowWalkAtEveryClippedPosition)
 {
     const SRect window{1, 0, 12, 9};
@@ -468,16 +489,20 @@ TEST_F(SpriteSmoothTest, MatchesTheRowWalkAtEveryClippedPosition)
                 if (clip)
                 {
                     SRect d = clip->first;
-                    int x0 = d.left > 0 && d.left - 1 >= 3 ? d.left - 1 : d.left;
-                    int y0 = d.top > 0 && d.top - 1 >= 2 ? d.top - 1 : d.top;
+                    // Widened by one pixel except at column or row 0; pixels
+                    // outside the clip rectangle (left 3, top 2, right 27, bottom 17)
+                    // are read but never changed.
+                    int x0 = d.left > 0 ? d.left - 1 : d.left;
+                    int y0 = d.top > 0 ? d.top - 1 : d.top;
                     for (int Y = y0; Y < std::min(d.bottom + 1, 17); ++Y)
                     {
                         bool want = true;
                         for (int X = x0; X < std::min(d.right + 1, 27); ++X)
                             if (opaque[Y][X] == want)
                             {
-                                expected.At(X, Y) =
-                                    Average(before.At(X, Y), before.At(X == x0 ? X : X - 1, Y));
+                                if (X >= 3 && Y >= 2)
+                                    expected.At(X, Y) =
+                                        Average(before.At(X, Y), before.At(X == x0 ? X : X - 1, Y));
                                 want = !want;
                             }
                     }
