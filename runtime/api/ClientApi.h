@@ -23,6 +23,8 @@ struct SInputEvent;
 struct SServerInfo;
 struct SEngineApi;
 
+// The slot tables are aligned by hand.
+// clang-format off
 class IClientGame
 {
 public:
@@ -174,3 +176,4 @@ struct SClientApi
 static_assert(sizeof(SClientApi) == 22 * sizeof(void*));
 
 using PFN_GetClientAPI = void (*)(SEngineApi* engine, SClientApi* table);
+// clang-format on

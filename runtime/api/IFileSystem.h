@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+// The slot tables are aligned by hand.
+// clang-format off
 class IFileSystem
 {
 public:
@@ -19,3 +21,4 @@ public:
     virtual uint32_t Read(void* buffer, uint32_t count, int handle) = 0;   // 8
     virtual ~IFileSystem() = default;                                      // 9
 };
+// clang-format on

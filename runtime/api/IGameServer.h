@@ -18,6 +18,8 @@ struct SItemInfo;
 class CVarTable;
 template <typename T> class CObjectArray;
 
+// The slot tables are aligned by hand.
+// clang-format off
 class IGameServer
 {
 public:
@@ -89,3 +91,4 @@ public:
 protected:
     ~IGameServer() = default;
 };
+// clang-format on

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+// The slot tables are aligned by hand.
+// clang-format off
 class IMemoryManager
 {
 public:
@@ -14,3 +16,4 @@ public:
     virtual bool Free(void* block) = 0;
     virtual ~IMemoryManager() = default;
 };
+// clang-format on

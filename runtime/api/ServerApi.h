@@ -4,6 +4,8 @@
 class CTimer;
 class IGameServer;
 
+// The slot tables are aligned by hand.
+// clang-format off
 struct SServerApi
 {
     void* m_reserved;                 // 0
@@ -16,3 +18,4 @@ static_assert(sizeof(SServerApi) == 5 * sizeof(void*));
 
 struct SEngineApi;
 using PFN_GetServerAPI = void (*)(SEngineApi* engine, SServerApi* table);
+// clang-format on
