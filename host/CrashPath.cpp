@@ -97,6 +97,9 @@ void FormatBugReportName(const plat::SLocalTime& time, char* out)
 
 bool MoveLogToBugReport(const plat::SLocalTime& time)
 {
+    // No log, no report: an empty folder would only suggest that one was written.
+    if (!plat::FileExists("Logfile.log"))
+        return false;
     plat::CreateFolder("bugreport");
     char target[64];
     FormatBugReportName(time, target);

@@ -9,7 +9,8 @@
 void FormatCrashTime(const plat::SLocalTime& time, char* out);
 // "bugreport/Thu Dec 17 10.41.15 2026.txt" for that time; out holds at least 64 bytes.
 void FormatBugReportName(const plat::SLocalTime& time, char* out);
-// Moves "Logfile.log" to its report name; an existing report is never replaced.
+// Moves "Logfile.log" to its report name; an existing report is never replaced, and
+// without a log the folder is not made either.
 // Only async-signal-safe services are used, so a fault handler may call it.
 bool MoveLogToBugReport(const plat::SLocalTime& time);
 

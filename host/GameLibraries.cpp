@@ -11,6 +11,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 SEngineApi g_engineApi;
 SServerApi g_serverApi;
@@ -24,6 +25,25 @@ namespace
 // live as long as the program, so the record is handed over as it loads.
 const bool s_hostLinked = (SetHostLink(SHostLink{[] { return g_timer.GetTime(); }, &g_clientApi, &g_pixelFormat}),
                            true);
+
+std::string s_loadFailure;
+
+// The fixed message names only the system's name of the library; the detail says
+// which file was tried and why the loader refused it.
+plat::ModuleHandle LoadLibraryFile(const char* file)
+{
+    plat::ModuleHandle module = plat::LoadModule(file);
+    if (module == nullptr)
+    {
+        std::string path = plat::ModulePath(file);
+        std::string reason = plat::LastModuleError();
+        if (reason.compare(0, path.size() + 2, path + ": ") == 0)
+            reason.erase(0, path.size() + 2);
+        s_loadFailure = "cannot load " + path + ": " + reason;
+        throw CException(FormatTemp("Can't attached '%s'", file));
+    }
+    return module;
+}
 } // namespace
 plat::ModuleHandle g_hServerLib = nullptr;
 plat::ModuleHandle g_hClientLib = nullptr;
@@ -95,12 +115,9 @@ void FillEngineTable()
 
 int LoadGameLibraries(const char* serverFile, const char* clientFile)
 {
-    g_hServerLib = plat::LoadModule(serverFile);
-    if (g_hServerLib == nullptr)
-        throw CException(FormatTemp("Can't attached '%s'", serverFile));
-    g_hClientLib = plat::LoadModule(clientFile);
-    if (g_hClientLib == nullptr)
-        throw CException(FormatTemp("Can't attached '%s'", clientFile));
+    s_loadFailure.clear();
+    g_hServerLib = LoadLibraryFile(serverFile);
+    g_hClientLib = LoadLibraryFile(clientFile);
     g_pfnGetServerAPI = reinterpret_cast<PFN_GetServerAPI>(plat::GetModuleSymbol(g_hServerLib, "GetServerAPI"));
     if (g_pfnGetServerAPI == nullptr)
         throw CException(FormatTemp("Incorrect or corrupted %s", serverFile));
@@ -120,6 +137,11 @@ int LoadGameLibraries(const char* serverFile, const char* clientFile)
         throw CException(FormatTemp("Incorrect or corrupted %s", clientFile));
     g_pixelFormat = *g_engineApi.m_pPixelFormat;
     return 1;
+}
+
+const char* GameLibraryLoadFailure()
+{
+    return s_loadFailure.c_str();
 }
 
 bool GameLibrariesBound()

@@ -20,6 +20,9 @@ extern PFN_GetClientAPI g_pfnGetClientAPI;
 void FillEngineTable();
 // Returns 1; every failure is a CException naming the library.
 int LoadGameLibraries(const char* serverFile, const char* clientFile);
+// After a library failed to load: the file tried and the loader's reason, for a
+// line of its own beside the fixed message. Empty otherwise.
+const char* GameLibraryLoadFailure();
 void UnloadGameLibraries();
 bool GameLibrariesBound();
 

@@ -1,4 +1,5 @@
 // The entry point of Tarvenhold: the program has no command-line options.
+#include "host/GameLibraries.h"
 #include "host/HostMain.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Exception.h"
@@ -16,6 +17,8 @@ int main()
     {
         std::fflush(stdout);
         std::fprintf(stderr, "Tarvenhold: %s\n", Cp1251ToUtf8(e.GetMessage()).c_str());
+        if (GameLibraryLoadFailure()[0] != '\0')
+            std::fprintf(stderr, "Tarvenhold: %s\n", GameLibraryLoadFailure());
     }
     catch (...)
     {

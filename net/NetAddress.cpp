@@ -63,6 +63,14 @@ int StringToSockaddr(const char* text, plat::SSockAddr* out)
     }
     if (work[0] >= '0' && work[0] <= '9')
         return plat::ParseDottedAddress(work, out->ip) ? 1 : 0;
+    // The default net_ip: a machine whose resolver does not know the name (no hosts
+    // file, no name service) must still reach itself.
+    if (std::strcmp(work, "localhost") == 0)
+    {
+        out->ip[0] = 127;
+        out->ip[3] = 1;
+        return 1;
+    }
     return plat::ResolveHostName(work, out->ip) ? 1 : 0;
 }
 

@@ -33,7 +33,8 @@ struct SNetAddress
 static_assert(sizeof(SNetAddress) == 12);
 
 // Fills the address from "host", "host:port" or a dotted address (the number
-// after the last ':' is the port); 0 when the text is longer than 127 characters,
+// after the last ':' is the port); "localhost" is 127.0.0.1 without
+// asking the resolver. 0 when the text is longer than 127 characters,
 // a dotted address does not parse or the host is unknown.
 int StringToSockaddr(const char* text, plat::SSockAddr* out);
 uint16_t NetPortToHost(uint16_t networkOrder);

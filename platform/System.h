@@ -39,5 +39,6 @@ int64_t GetLocalTimeOffset();
 bool MoveFileNoReplace(const char* from, const char* to);
 // Creates a folder; true when it exists afterwards.
 bool CreateFolder(const char* path);
+// Async-signal-safe.
 bool FileExists(const char* path);
 } // namespace plat

@@ -6,7 +6,8 @@
 namespace plat
 {
 // Waits at most timeoutMs for input on standard input, then hands out one complete
-// line (without its line end) if one has arrived. False when none is ready.
+// line (without its line end) if one has arrived. False when none is ready. Nothing
+// past that line is read, so a reader loaded after this one gets the lines behind it.
 bool ReadTerminalLine(std::string& line, int timeoutMs);
 // True once standard input has ended.
 bool TerminalInputClosed();

@@ -1,3 +1,5 @@
+// Console lines from standard input, read a byte at a time without blocking, and
+// console text to standard output.
 #include "platform/Terminal.h"
 
 #include <errno.h>
@@ -10,75 +12,79 @@ namespace plat
 {
 namespace
 {
+// Only the line being read is held here. This reader lives in the client library,
+// which a restart unloads, so nothing past the line end is taken from standard
+// input: the lines behind it wait in the system's buffer for the next reader.
 std::string s_pending;
 bool s_closed = false;
 // A line longer than this is cut; the rest of it is dropped up to its line end.
 constexpr std::size_t MAX_LINE = 4096;
 bool s_discarding = false;
 
-bool TakeLine(std::string& line)
+void TakePending(std::string& line)
 {
-    std::size_t end = s_pending.find('\n');
-    if (end == std::string::npos)
-    {
-        // The rest of a cut line is dropped as it comes, so it never grows into a
-        // line of its own.
-        if (s_discarding)
-        {
-            s_pending.clear();
-            return false;
-        }
-        if (s_pending.size() > MAX_LINE)
-        {
-            line = s_pending.substr(0, MAX_LINE);
-            s_pending.clear();
-            s_discarding = true;
-            return true;
-        }
-        return false;
-    }
-    bool discard = s_discarding;
-    s_discarding = false;
-    line = s_pending.substr(0, end < MAX_LINE ? end : MAX_LINE);
-    s_pending.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
-    if (discard)
-        return TakeLine(line);
-    return true;
+    line.swap(s_pending);
+    s_pending.clear();
 }
 } // namespace
 
 bool ReadTerminalLine(std::string& line, int timeoutMs)
 {
-    if (TakeLine(line))
-        return true;
-    if (s_closed)
+    int wait = timeoutMs;
+    for (;;)
     {
-        if (!s_pending.empty() && !s_discarding)
+        pollfd fd{STDIN_FILENO, POLLIN, 0};
+        int ready = poll(&fd, 1, wait);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        wait = 0;
+        char c = 0;
+        ssize_t n = read(STDIN_FILENO, &c, 1);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
+        if (n <= 0)
         {
-            line.swap(s_pending);
+            // Ended input hands out an unfinished last line once.
+            s_closed = true;
+            bool any = !s_pending.empty() && !s_discarding;
+            if (any)
+                TakePending(line);
             s_pending.clear();
+            s_discarding = false;
+            return any;
+        }
+        s_closed = false;
+        if (c == '\n')
+        {
+            if (s_discarding)
+            {
+                s_discarding = false;
+                continue;
+            }
+            TakePending(line);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
             return true;
         }
-        return false;
+        if (s_discarding)
+            continue;
+        if (s_pending.size() == MAX_LINE)
+        {
+            // The rest of a cut line is dropped as it comes, so it never grows into
+            // a line of its own.
+            s_discarding = true;
+            TakePending(line);
+            return true;
+        }
+        s_pending.push_back(c);
     }
-    pollfd fd{STDIN_FILENO, POLLIN, 0};
-    int ready = poll(&fd, 1, timeoutMs);
-    if (ready <= 0)
-        return false;
-    char buffer[1024];
-    ssize_t n = read(STDIN_FILENO, buffer, sizeof(buffer));
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN))
-        s_closed = true;
-    else if (n > 0)
-        s_pending.append(buffer, static_cast<std::size_t>(n));
-    return ReadTerminalLine(line, 0);
 }
 
 bool TerminalInputClosed()
 {
-    return s_closed && s_pending.empty();
+    return s_closed;
 }
 
 void WriteTerminal(const char* text)

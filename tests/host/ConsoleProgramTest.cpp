@@ -96,6 +96,23 @@ TEST(ConsoleProgramTest, RestartStartsAfreshAndRerunsTheConfiguration)
     EXPECT_EQ(Count(out, "Headless client: shut down"), 2);
 }
 
+// Every line arrives at once and the input ends: the lines behind "restart" must
+// outlive the client library that read it, and "exit" still ends the program.
+TEST(ConsoleProgramTest, LinesPipedBehindARestartRunAfterIt)
+{
+    CTempDir dir;
+    Install(dir, "");
+    SProcessOptions options = Options(dir);
+    options.input = "restart\nsv_fps\nexit\n";
+    auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::size_t second = result.output.find(kBound, result.output.find(kBound) + 1);
+    ASSERT_NE(second, std::string::npos) << result.output;
+    EXPECT_NE(result.output.find("sv_fps is \"35\"", second), std::string::npos) << result.output;
+    EXPECT_EQ(Count(result.output, "Headless client: shut down"), 2);
+}
+
 TEST(ConsoleProgramTest, ClientCommandAndCheatGateFromTheTerminal)
 {
     CTempDir dir;

@@ -68,8 +68,8 @@ TEST_F(InTempFolder, LogMovesOnceAndASecondCrashInTheSameSecondLeavesIt)
     EXPECT_EQ(m_dir.Read("bugreport/Thu Dec 17 10.41.15 2026.txt"), "first run");
 }
 
-TEST_F(InTempFolder, NoLogFileIsNoFailureOfTheCrashPath)
+TEST_F(InTempFolder, NoLogFileLeavesNoReportFolderBehind)
 {
     EXPECT_FALSE(MoveLogToBugReport(At(2026, 12, 17, 4, 10, 41, 15)));
-    EXPECT_TRUE(m_dir.Exists("bugreport"));
+    EXPECT_FALSE(m_dir.Exists("bugreport"));
 }

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <string>
 
 using testing_support::CTempDir;
@@ -76,4 +78,37 @@ TEST(HostProgramTest, AProcessorFaultTakesTheCrashPathToo)
     auto reports = dir.List("bugreport");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "before the fault");
+}
+
+// The fixed message names the system's library name; the line after it names the
+// file that was tried and the loader's reason. No log to move leaves no report folder.
+TEST(HostProgramTest, ALibraryThatDoesNotLoadIsNamedWithItsFileAndReason)
+{
+    struct Case
+    {
+        const char* file;
+        const char* contents; // null: the file is missing
+        const char* message;
+        const char* reason;
+    } cases[] = {
+        {"Server.so", nullptr, "Tarvenhold: Can't attached 'Server.dll'\n", "No such file"},
+        {"Client.so", "not a library", "Tarvenhold: Can't attached 'Client.dll'\n", "file too short"},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.file);
+        CTempDir dir;
+        Install(dir, "Server.so", "Client.so");
+        ASSERT_EQ(unlink(dir.File(c.file).c_str()), 0);
+        if (c.contents != nullptr)
+            dir.Write(c.file, c.contents);
+        auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        std::size_t message = result.output.find(c.message);
+        ASSERT_NE(message, std::string::npos) << result.output;
+        std::string detail = result.output.substr(message + std::strlen(c.message));
+        EXPECT_EQ(detail.find("Tarvenhold: cannot load " + dir.File(c.file) + ": "), 0u) << result.output;
+        EXPECT_NE(detail.find(c.reason), std::string::npos) << result.output;
+        EXPECT_FALSE(dir.Exists("bugreport"));
+    }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace
@@ -63,12 +64,28 @@ TEST(NetAddressTest, AddressTextsAreBoundedTo127Characters)
     EXPECT_EQ(out.port, 0); // cleared, nothing half-filled
 }
 
+// "localhost" is answered without the resolver, so it holds on a machine with no
+// hosts file as well.
 TEST(NetAddressTest, NamesResolveAndTheLocalHostByAddressIsAnIpPeer)
 {
-    plat::SSockAddr out;
-    ASSERT_EQ(StringToSockaddr("localhost:5", &out), 1);
-    EXPECT_EQ(out.ip[0], 127);
-    EXPECT_EQ(NetPortToHost(out.port), 5);
+    struct Case
+    {
+        const char* text;
+        uint8_t ip[4];
+        uint16_t port;
+    } cases[] = {
+        {"localhost:5", {127, 0, 0, 1}, 5},
+        {"localhost", {127, 0, 0, 1}, 0},
+        {"localhost:0:28000", {127, 0, 0, 1}, 28000},
+        {"127.0.0.1:27999", {127, 0, 0, 1}, 27999},
+    };
+    for (const Case& c : cases)
+    {
+        plat::SSockAddr out;
+        ASSERT_EQ(StringToSockaddr(c.text, &out), 1) << c.text;
+        EXPECT_EQ(std::memcmp(out.ip, c.ip, 4), 0) << c.text;
+        EXPECT_EQ(NetPortToHost(out.port), c.port) << c.text;
+    }
     SNetAddress address;
     ASSERT_EQ(address.FromString("127.0.0.1"), 1);
     EXPECT_EQ(address.m_type, NETADDR_IP);

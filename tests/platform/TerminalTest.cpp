@@ -58,3 +58,23 @@ TEST(TerminalTest, OverLongLinesGiveOneCutLineAndInputStillEnds)
     EXPECT_EQ(lines[2], std::string(4096, 'b'));
     EXPECT_TRUE(closed);
 }
+
+// The reader stops at the line end: what follows stays in standard input for
+// whoever reads next (the headless client loaded after a restart), and a line
+// that ends with the input still comes out.
+TEST(TerminalTest, NothingPastTheLineHandedOutIsTakenFromInput)
+{
+    CPipedInput piped("restart\r\nsv_fps\nexit");
+    std::string line;
+    ASSERT_TRUE(plat::ReadTerminalLine(line, 100));
+    EXPECT_EQ(line, "restart");
+    char rest[32] = {};
+    ASSERT_EQ(read(STDIN_FILENO, rest, sizeof(rest) - 1), 11);
+    EXPECT_STREQ(rest, "sv_fps\nexit");
+
+    CPipedInput last("exit");
+    ASSERT_TRUE(plat::ReadTerminalLine(line, 100));
+    EXPECT_EQ(line, "exit");
+    EXPECT_FALSE(plat::ReadTerminalLine(line, 100));
+    EXPECT_TRUE(plat::TerminalInputClosed());
+}
