@@ -1,3 +1,4 @@
+// Server's calls into the client library, each testing every word it uses.
 #include "server/core/ClientCalls.h"
 
 #include "server/core/ServerGlobals.h"
@@ -101,4 +102,43 @@ void ShowLocalMessage(int32_t objectId, const char* text)
         return;
     if (IClientGame* game = GetClientGame())
         game->ShowPersonText(objectId, text);
+}
+
+void ClientPrepareGameLoad(int32_t flag)
+{
+    if (IClientGame* game = GetClientGame())
+        game->PrepareGameLoad(flag);
+}
+
+int32_t ClientGetFocusedEntity()
+{
+    IClientGame* game = GetClientGame();
+    return game != nullptr ? game->GetFocusedEntity() : -1;
+}
+
+namespace
+{
+IClientHistory* GetClientHistory()
+{
+    SClientApi* api = GetClientTable();
+    return api ? api->m_pHistory : nullptr;
+}
+} // namespace
+
+void ClientHistoryLoad(CBlockStream* stream)
+{
+    if (IClientHistory* history = GetClientHistory())
+        history->Load(stream);
+}
+
+void ClientHistorySave(CBlockStream* stream)
+{
+    if (IClientHistory* history = GetClientHistory())
+        history->Save(stream);
+}
+
+void ClientHistoryAddMessage(const char* text)
+{
+    if (IClientHistory* history = GetClientHistory())
+        history->AddMessage(text, 0);
 }

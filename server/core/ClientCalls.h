@@ -18,5 +18,14 @@ void ClientDebugPrint(const char* format, ...) __attribute__((format(printf, 1, 
 void ClientShowMessage(const char* title, const char* text, int32_t kind);
 void ClientCaptureScreen(CMemStream* stream);
 
+// The game object's preparation for a loaded game; the object under the player's
+// focus (-1 without a game object); the history object's savegame block and
+// messages. Each does nothing (or answers "none") when its word is 0.
+void ClientPrepareGameLoad(int32_t flag);
+int32_t ClientGetFocusedEntity();
+void ClientHistoryLoad(CBlockStream* stream);
+void ClientHistorySave(CBlockStream* stream);
+void ClientHistoryAddMessage(const char* text);
+
 // A short text beside an object for the local player; nothing in a multiplayer game.
 void ShowLocalMessage(int32_t objectId, const char* text);

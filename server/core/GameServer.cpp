@@ -1,35 +1,115 @@
+// The server object: construction, Init and Shutdown, the object table and the
+// operations of the table that answer from it. The frame is ServerFrame.cpp.
 #include "server/core/GameServer.h"
 
+#include "platform/Clock.h"
+#include "runtime/Random.h"
 #include "runtime/api/Records.h"
 #include "server/core/ClientCalls.h"
+#include "server/core/ClientEvents.h"
 
 #include <cstring>
 
-CGameServer::CGameServer() = default;
+CGameServer::CGameServer()
+{
+    // A table that cannot be had stays empty: every lookup then finds nothing, and
+    // registration grows it on first use.
+    m_clients.Create(8);
+    m_objects.Create(CIdAllocator::ID_COUNT);
+}
+
+// The objects and slots are released by Shutdown; what is left here are the
+// members' own blocks.
 CGameServer::~CGameServer() = default;
 
 void CGameServer::Init()
 {
     if (m_initialised)
         return;
+    m_clickFlag = 0;
+    m_partyLevel = 0;
     m_turnBased = 0;
+    m_turnBasedRequest = 0;
+    m_postLoad = 0;
+    ResetEndSequence();
+    m_dynamicTechNames.LoadSDB("sdb\\persons\\dynamictechnames.sdb");
+    SeedRandom(plat::TimeGetTime());
+    std::memset(&m_regenerationTime, 0, sizeof(m_regenerationTime));
+    m_regenerationFlag = 0;
     m_initialised = 1;
+    m_lastGlobalMapTarget[0] = -1;
+    m_lastGlobalMapTarget[1] = -1;
 }
 
 void CGameServer::Shutdown()
 {
     if (!m_initialised)
         return;
+    m_dynamicTechNames.Clear();
+    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+    {
+        CServerObject* object = m_objects.Get(id);
+        object->Release();
+        delete object;
+    }
+    m_objects.ClearAll();
+    for (int32_t client = m_clients.NextUsed(0); client >= 0; client = m_clients.NextUsed(client + 1))
+        delete m_clients.Get(client);
+    m_clients.ClearAll();
     m_initialised = 0;
 }
 
-void CGameServer::Frame()
+bool CGameServer::RegisterObject(int32_t id, CServerObject* object)
 {
+    if (object == nullptr || id < 0 || id >= CIdAllocator::ID_COUNT || m_objects.IsUsed(id))
+        return false;
+    return m_objects.Put(id, object);
 }
 
-int32_t CGameServer::GetObjectFlags(int32_t)
+bool CGameServer::PutClientSlot(int32_t client, SClientSlot* slot)
 {
-    return 0;
+    if (client < 0 || client >= 256)
+        return false;
+    if (SClientSlot* old = m_clients.Get(client))
+        delete old;
+    return m_clients.Put(client, slot);
+}
+
+void CGameServer::QueueObjectRemoval(int32_t id)
+{
+    m_removalRing[m_removalTail & (REMOVAL_RING - 1)] = id;
+    ++m_removalTail;
+}
+
+void CGameServer::RemoveObject(int32_t id)
+{
+    CServerObject* object = m_objects.Get(id);
+    m_ids.Free(id);
+    if (object == nullptr)
+        return;
+    // The pointer goes with the bit, so that nothing that tests the table reaches
+    // the freed object.
+    m_objects.Remove(id);
+    object->Release();
+    delete object;
+}
+
+void CGameServer::FlushRemovals()
+{
+    while (m_removalHead != m_removalTail)
+    {
+        const int32_t id = m_removalRing[m_removalHead & (REMOVAL_RING - 1)];
+        ++m_removalHead;
+        // A free id (queued twice, or removed at once before) is only returned to
+        // the allocator again.
+        RemoveObject(id);
+    }
+}
+
+int32_t CGameServer::GetObjectFlags(int32_t id)
+{
+    CServerObject* object = m_objects.Get(id);
+    return object != nullptr ? object->m_state.m_type : 0;
 }
 
 void CGameServer::ResetGame()
@@ -56,9 +136,13 @@ int32_t CGameServer::IsTurnBased()
     return m_turnBased;
 }
 
-int32_t CGameServer::ListZombieObjects(int32_t*)
+int32_t CGameServer::ListZombieObjects(int32_t* ids)
 {
-    return 0;
+    int32_t count = 0;
+    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+        if (m_objects.Get(id)->m_isZombie)
+            ids[count++] = id;
+    return count;
 }
 
 void CGameServer::ClientDisconnect(int32_t)
@@ -73,33 +157,42 @@ void CGameServer::UnloadLevel()
 {
 }
 
-int32_t CGameServer::GetObjectNameId(int32_t)
+int32_t CGameServer::GetObjectNameId(int32_t id)
 {
-    return -1;
+    CServerObject* object = m_objects.Get(id);
+    return object != nullptr ? object->m_nameId : -1;
 }
 
-int32_t CGameServer::GetObjectNameKind(int32_t)
+int32_t CGameServer::GetObjectNameKind(int32_t id)
 {
-    return -1;
+    CServerObject* object = m_objects.Get(id);
+    return object != nullptr ? object->m_nameKind : -1;
 }
 
 int32_t CGameServer::GetObjectCount()
 {
-    return 0;
+    return m_objects.UsedCount();
 }
 
-void CGameServer::OnClientEvent(int32_t, int32_t, int32_t, int32_t, int32_t)
+void CGameServer::OnClientEvent(int32_t, int32_t type, int32_t, int32_t, int32_t)
 {
+    // The other events come with the world; until then they do nothing.
+    if (type == CEVENT_TITLES_DONE)
+        OnTitlesDone();
 }
 
-int32_t CGameServer::GetObjectStates(int32_t, SObjectState*)
+int32_t CGameServer::GetObjectStates(int32_t, SObjectState* out)
 {
-    return 0;
+    int32_t count = 0;
+    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+        out[count++] = m_objects.Get(id)->m_state;
+    return count;
 }
 
-SObjectState* CGameServer::GetObjectState(int32_t)
+SObjectState* CGameServer::GetObjectState(int32_t id)
 {
-    return nullptr;
+    CServerObject* object = m_objects.Get(id);
+    return object != nullptr ? &object->m_state : nullptr;
 }
 
 int32_t CGameServer::ClientConnect(int32_t, const char* name, const char* address)
@@ -309,10 +402,12 @@ void CGameServer::TestDialog()
 
 int32_t CGameServer::GetFirstObjectId()
 {
-    return -1;
+    return m_objects.NextUsed(0);
 }
 
-int32_t CGameServer::GetNextObjectId(int32_t)
+int32_t CGameServer::GetNextObjectId(int32_t id)
 {
-    return -1;
+    if (id < 0)
+        return m_objects.NextUsed(0);
+    return id < m_objects.Capacity() ? m_objects.NextUsed(id + 1) : -1;
 }

@@ -1,9 +1,17 @@
-// The one game-logic object of Server, behind the server table. Its members and
-// the bodies of most operations arrive with the world; until then every query
-// answers "nothing there".
+// The one game-logic object of Server, behind the server table: it owns the
+// objects of the level and the client slots, runs the server frame and answers the
+// host's queries. Operations whose subsystems the library does not hold yet answer
+// "nothing there".
 #pragma once
 
+#include "runtime/NameTable.h"
+#include "runtime/Text260.h"
 #include "runtime/api/IGameServer.h"
+#include "runtime/api/Records.h"
+#include "server/core/ClientSlot.h"
+#include "server/core/IdAllocator.h"
+#include "server/core/ServerObject.h"
+#include "server/core/SlotTable.h"
 
 class CGameServer final : public IGameServer
 {
@@ -14,6 +22,53 @@ public:
     // One server frame (the table's frame function calls it).
     void Frame();
     bool IsInitialised() const { return m_initialised != 0; }
+
+    // The object table. Registration refuses ids outside 0 to 255 and ids in use
+    // (false); the creator then releases its object.
+    bool RegisterObject(int32_t id, CServerObject* object);
+    CServerObject* GetObject(int32_t id) const { return m_objects.Get(id); }
+    int32_t AllocObjectId() { return m_ids.Alloc(); }
+    // The id goes into the removal ring, flushed once per frame; past 256 queued
+    // ids the oldest are overwritten, as the ring has always done.
+    void QueueObjectRemoval(int32_t id);
+    void FlushRemovals();
+    // Releases and destroys the object at once and frees its id; a walk over the
+    // table that is under way skips it.
+    void RemoveObject(int32_t id);
+
+    // Client slots (their operations beyond the table come with the clients).
+    SClientSlot* GetClientSlot(int32_t client) const { return m_clients.Get(client); }
+    bool PutClientSlot(int32_t client, SClientSlot* slot);
+
+    // Turn-based reconcile: with force the mode is entered at once; otherwise the
+    // frame's request decides.
+    void SetTurnBased(int32_t force);
+    void RequestTurnBased() { m_turnBasedRequest = 1; }
+
+    // End sequences a script starts, and the client's "titles done".
+    void StartTitlesThenMap(int32_t titlesId, const char* mapName, const char* entranceName);
+    void StartTitlesThenFinish(int32_t titlesId, int32_t finishCode);
+    void ResetEndSequence();
+    void OnTitlesDone();
+
+    struct SCell
+    {
+        int32_t x;
+        int32_t y;
+    };
+    // A free cell beside the item piles placed by an earlier search, breadth-first
+    // from the start cell, which itself is never chosen.
+    SCell FindFreeItemCell(int32_t x, int32_t y);
+
+    const char* GetNextSpawnEntrance() const { return m_nextSpawnEntrance.c_str(); }
+    void SetNextSpawnEntrance(const char* name) { m_nextSpawnEntrance.Assign(name); }
+    const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
+    int32_t GetPartyLevel() const { return m_partyLevel; }
+    void SetPostLoad() { m_postLoad = 1; }
+    int32_t GetFocusedObjectId() const { return m_focusedObjectId; }
+    const char* GetEndSequenceMap() const { return m_endNextMap; }
+    const char* GetEndSequenceEntrance() const { return m_endNextEntrance; }
+    int32_t IsEndSequenceActive() const { return m_endActive; }
 
     int32_t GetObjectFlags(int32_t id) override;
     void ResetGame() override;
@@ -81,6 +136,53 @@ public:
     int32_t GetNextObjectId(int32_t id) override;
 
 private:
+    static constexpr int MARKED_CELLS = 256;
+    static constexpr int SEARCH_RING = 512;
+    static constexpr int REMOVAL_RING = 256;
+
+    // 1. End sequence.
+    int32_t m_endActive = 0;
+    int32_t m_endFinishCode = -1;
+    char m_endNextMap[260] = {};
+    char m_endNextEntrance[260] = {};
+    // 3. Marked cells and the cell search ring.
+    SCell m_markedCells[MARKED_CELLS] = {};
+    int32_t m_markedCount = 0;
+    int32_t m_markedCapacity = MARKED_CELLS;
+    SCell m_searchRing[SEARCH_RING] = {};
+    int32_t m_searchHead = 0;
+    int32_t m_searchTail = 0;
+    // 4.
+    int32_t m_discardLevelState = 1;
+    // 8. Client slots, by the host's client number.
+    CSlotTable<SClientSlot> m_clients;
+    // 9. Removal ring: running counts, the entry is the low eight bits.
+    int32_t m_removalRing[REMOVAL_RING] = {};
+    uint32_t m_removalHead = 0;
+    uint32_t m_removalTail = 0;
+    // 10.
     int32_t m_initialised = 0;
+    int32_t m_turnBasedRequest = 0;
+    // 11, 12. Object ids and the object table.
+    CIdAllocator m_ids;
+    CSlotTable<CServerObject> m_objects;
+    // 13, 14.
+    SText260 m_levelName;
+    int32_t m_postLoad = 0;
+    // 15. Regeneration time and flag.
+    SGameTime m_regenerationTime{};
+    int32_t m_regenerationFlag = 0;
+    // 16, 17.
+    int32_t m_partyLevel = 0;
+    int32_t m_lastGlobalMapTarget[2] = {-1, -1};
+    // 20, 21.
+    int32_t m_clickFlag = 0;
+    CNameTable m_dynamicTechNames{8};
+    // 23, 24.
+    SText260 m_nextSpawnEntrance;
     int32_t m_turnBased = 0;
+
+    // The object under the player's focus this frame, -1 for none.
+    int32_t m_focusedObjectId = -1;
+
 };

@@ -5,7 +5,9 @@
 #include "runtime/api/ServerApi.h"
 #include "runtime/api/Timer.h"
 #include "server/core/GameServer.h"
+#include "server/core/ServerCommands.h"
 #include "server/core/ServerGlobals.h"
+#include "server/script/ScriptBuiltins.h"
 
 #include <cstring>
 
@@ -13,6 +15,8 @@ namespace
 {
 void ServerApi_Init()
 {
+    ScriptRegisterBuiltins();
+    RegisterServerCommands();
     // The object's allocation may have failed; the host calls this all the same.
     if (g_pGameServer != nullptr)
         g_pGameServer->Init();
@@ -20,13 +24,16 @@ void ServerApi_Init()
 
 void ServerApi_Shutdown()
 {
-    if (g_pGameServer == nullptr)
-        return;
-    g_pGameServer->Shutdown();
-    delete g_pGameServer;
-    g_pGameServer = nullptr;
+    if (g_pGameServer != nullptr)
+    {
+        g_pGameServer->Shutdown();
+        delete g_pGameServer;
+        g_pGameServer = nullptr;
+    }
+    ScriptFreeBuiltins();
 }
 
+// The game clock advances here first once the library keeps one.
 void ServerApi_Frame(CTimer* timer)
 {
     g_frameTime = timer->GetTime();

@@ -23,3 +23,13 @@ extern CItemSpecials* g_pItemSpecials;
 extern CGameServer* g_pGameServer;
 // The host timer's milliseconds at the current server frame: "now" for the world.
 extern uint32_t g_frameTime;
+
+// The stay state and the stay and walk animations of persons: the turn-based
+// reconcile switches them between real time (0, 0, 5) and turn-based mode (1, 2, 4).
+extern int32_t g_stayState;
+extern int32_t g_stayAnimation;
+extern int32_t g_walkAnimation;
+
+// A console line through the host's command system (priority 0 now, 1 at the end
+// of the host's main-loop pass); nothing without a command system.
+void ExecuteServerLine(const char* line, int32_t priority);

@@ -1,8 +1,83 @@
-// The server tests' fake engine: console variables kept in a map, memory counted.
+// The server tests' fake engine.
 #include "FakeEngine.h"
 
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
+#include "runtime/Exception.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+CFakeEngine* s_current = nullptr;
+
+void RecordBaseline(const SObjectState* state)
+{
+    s_current->m_baselines.push_back(*state);
+}
+
+void RecordEffect(const SClientFX* fx)
+{
+    s_current->m_effects.push_back(*fx);
+}
+
+SClientApi* ClientTable()
+{
+    return s_current->m_clientTableGone ? nullptr : &s_current->m_client;
+}
+
+void RecordPrint(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    s_current->m_printed.emplace_back(text);
+}
+} // namespace
+
+int32_t CRecordingCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler, uint32_t)
+{
+    m_commands.emplace_back(name);
+    return static_cast<int32_t>(m_commands.size());
+}
+
+int32_t CRecordingCmdSystem::ExecuteCmd(const char* line, int32_t priority)
+{
+    if (priority != 0 && priority != 1)
+        throw CException("Bad priority execute cmd.");
+    m_lines.emplace_back(line, priority);
+    return 0;
+}
+
+int32_t CScriptedStartInfo::GetTime(SGameTime* out)
+{
+    if (out != nullptr)
+        *out = m_time;
+    return m_valid;
+}
+
+void CScriptedStartInfo::GetTransitionTarget(int32_t out[2])
+{
+    out[0] = m_target[0];
+    out[1] = m_target[1];
+}
+
+void CScriptedStartInfo::SetTransitionTarget(const int32_t target[2])
+{
+    m_target[0] = target[0];
+    m_target[1] = target[1];
+}
+
+void CScriptedStartInfo::SetTime(const SGameTime* time)
+{
+    if (time != nullptr)
+        m_time = *time;
+    m_valid = 1;
+}
 
 CCVar* CFakeCVarManager::Find(const char* name) const
 {
@@ -87,15 +162,31 @@ int32_t CFakeCVarManager::GetInt(const char* name)
     return found != nullptr ? found->m_nValue : 0;
 }
 
+CFakeEngine* CFakeEngine::Current()
+{
+    return s_current;
+}
+
 CFakeEngine::CFakeEngine()
 {
+    s_current = this;
     m_engine.m_nVersion = 1;
-    m_engine.m_pMemoryManager = &m_memory;
+    m_engine.m_pFileSystem = &m_files;
     m_engine.m_pCVarManager = &m_cvars;
+    m_engine.m_pMemoryManager = &m_memory;
+    m_engine.m_pCmdSystem = &m_commands;
+    m_engine.m_pStartInfo = &m_startInfo;
+    m_engine.m_pfnSpawnBaseline = RecordBaseline;
+    m_engine.m_pfnQueueClientFX = RecordEffect;
+    m_engine.m_pfnGetClientApi = ClientTable;
+    m_client.m_pGame = &m_game;
+    m_client.m_pHistory = &m_history;
+    m_client.m_pfnConsolePrint = RecordPrint;
 }
 
 CFakeEngine::~CFakeEngine()
 {
     // The variable globals point into the map that goes with this object.
     RegisterHostCVars(nullptr);
+    s_current = nullptr;
 }

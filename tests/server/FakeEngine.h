@@ -1,15 +1,24 @@
-// The engine table the server tests bind Server's code to: a counting memory
-// manager and a create-once console-variable manager, made in code, so the tests
-// never link the host.
+// The engine table the server tests bind Server's code to, filled by one
+// function: a counting memory manager, a create-once console-variable manager, a
+// command system that records its lines, an in-memory file system, recorders of
+// the baseline and client-effect words, a scripted start information and a client
+// table whose words a test may leave null. The tests never link the host.
 #pragma once
 
 #include "CountingManager.h"
+#include "MemoryFileSystem.h"
 #include "runtime/api/CVarManager.h"
+#include "runtime/api/ClientApi.h"
+#include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/GameStartInfo.h"
+#include "runtime/api/Records.h"
 
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 class CFakeCVarManager final : public CCVarManager
 {
@@ -31,13 +40,154 @@ class CFakeCVarManager final : public CCVarManager
     std::map<std::string, std::unique_ptr<CCVar>> m_vars;
 };
 
-// A zeroed engine table with the fakes in words 4 and 35; tests fill other words.
+// Records every line with its priority; priority 2 throws as the host's does.
+class CRecordingCmdSystem final : public CCmdSystem
+{
+  public:
+    int32_t RegisterVariable(const char*, CCVar*) override { return 0; }
+    int32_t RegisterCommand(const char* name, PFN_CmdHandler, uint32_t) override;
+    const char* Complete(const char*, int32_t) override { return nullptr; }
+    void ExecFile(const char*) override {}
+    int32_t ExecuteCmd(const char* line, int32_t priority) override;
+
+    std::vector<std::pair<std::string, int32_t>> m_lines;
+    std::vector<std::string> m_commands;
+};
+
+// A start information a test fills directly.
+class CScriptedStartInfo final : public CGameStartInfo
+{
+  public:
+    int32_t GetTime(SGameTime* out) override;
+    void ClearValid() override { m_valid = 0; }
+    void GetTransitionTarget(int32_t out[2]) override;
+    void SetTransitionTarget(const int32_t target[2]) override;
+    void SetHostile(int32_t hostile) override { m_hostile = hostile; }
+    void SetRandomArea(int32_t random) override { m_random = random; }
+    void SetAreaName(const char* name) override { m_area = name; }
+    void AddNamedCount(const char*, int32_t) override {}
+    void SetTime(const SGameTime* time) override;
+    const char* GetAreaName() override { return m_area.c_str(); }
+    int32_t GetNamedCountCount() override { return 0; }
+    int32_t GetNamedCountValue(int32_t) override { return 0; }
+    int32_t IsHostile() override { return m_hostile; }
+    int32_t IsRandomArea() override { return m_random; }
+    const char* GetNamedCountName(int32_t) override { return nullptr; }
+    void Reset() override {}
+
+    int32_t m_valid = 0;
+    SGameTime m_time{};
+    int32_t m_target[2] = {0, 0};
+    int32_t m_hostile = 0;
+    int32_t m_random = 0;
+    std::string m_area;
+};
+
+class CFakeClientGame final : public IClientGame
+{
+  public:
+    void ShowPersonText(int32_t objectId, const char* text) override { m_personTexts.emplace_back(objectId, text); }
+    void PrepareGameLoad(int32_t flag) override { m_prepareFlags.push_back(flag); }
+    int32_t GetFocusedEntity() override { ++m_focusQueries; return m_focused; }
+    void AddClientFX(const SClientFX*) override {}
+    void SetStatusText(const char*) override {}
+    void GetPlayerRoleData(SRoleData*) override {}
+    void ShowText(const char*) override {}
+    void BeginLoading() override {}
+    void Reserved6() override {}
+    void SetMapHeight(int32_t) override {}
+    void SetCameraPosition(int32_t, int32_t, int32_t) override {}
+    void OnFrameReceived() override {}
+    void SetTurnBased(int32_t) override {}
+    void SetClientInfo(int32_t, const SClientInfo*) override {}
+    void SetClientNumber(int32_t) override {}
+    void GetInputEvent(SInputEvent*) override {}
+    void PlaceObject(int32_t, int32_t, int32_t) override {}
+    int32_t HasObject(int32_t) override { return 0; }
+    SObjectState* GetObjectState(int32_t) override { return nullptr; }
+    SObjectState* GetObjectBaseline(int32_t) override { return nullptr; }
+    void UpdateObject(SObjectState*) override {}
+    void SetObjectBaseline(const SObjectState*) override {}
+    void SetItem(const SItemInfo*) override {}
+    void RemoveObject(int32_t, int32_t) override {}
+    void PlaySfx(int32_t) override {}
+    void SetBlowCounter(int32_t) override {}
+    void GetClientMode(int32_t*, int32_t*) override {}
+    void SetContainers(int32_t, int32_t, int32_t) override {}
+    int32_t GetAdvancedCommand(SAdvancedCommand*) override { return 0; }
+    int32_t GetTransferAll(int32_t*, int32_t*, int32_t*) override { return 0; }
+    void OnActivization(int32_t, int32_t) override {}
+    void SetAvailableDamage(int32_t) override {}
+    void SetMonsterStatistics(int32_t, const uint16_t*, const uint16_t*) override {}
+    void AddQuestBaseline(const SDiaryQuest*) override {}
+    void UpdateQuests(int32_t, const SDiaryQuest*) override {}
+    void SetRoleStates(int32_t, const SRoleState*) override {}
+    int32_t GetRoleChanges(SRoleData*) override { return 0; }
+    void SetRoleData(const SRoleData*) override {}
+    int32_t GetCurrentWeapon() override { return 0; }
+    int32_t GetCurrentImpact() override { return 0; }
+    int32_t GetGameState() override { return 0; }
+    int32_t IsWearQueryPending() override { return 0; }
+    void Reserved41() override {}
+    void SetWeather(int32_t) override {}
+    void Reserved43() override {}
+    void SyncGameTime(const SGameTimeSync*) override {}
+    void SetDialogData(const SDialogState*) override {}
+    int32_t GetDlgClick() override { return 0; }
+    int32_t GetDlgAck() override { return 0; }
+    SItemInfo* GetItemBaseline(int32_t) override { return nullptr; }
+    SItemInfo* GetItem(int32_t) override { return nullptr; }
+    void UpdateItem(SItemInfo*) override {}
+    int32_t HasItem(int32_t) override { return 0; }
+    int32_t GetItemTransaction(uint8_t*) override { return 0; }
+    int32_t GetItemUsing(uint8_t*) override { return 0; }
+    void RemoveItem(int32_t) override {}
+    int32_t IsReady() override { return 0; }
+    void OnGameStatus() override {}
+    void ClearGameState() override {}
+
+    std::vector<std::pair<int32_t, std::string>> m_personTexts;
+    std::vector<int32_t> m_prepareFlags;
+    int32_t m_focused = -1;
+    int m_focusQueries = 0;
+};
+
+class CFakeClientHistory final : public IClientHistory
+{
+  public:
+    void Load(CBlockStream* stream) override { m_loads.push_back(stream); }
+    void Save(CBlockStream* stream) override { m_saves.push_back(stream); }
+    void AddMessage(const char* text, int32_t kind) override { m_messages.emplace_back(text, kind); }
+
+    std::vector<CBlockStream*> m_loads;
+    std::vector<CBlockStream*> m_saves;
+    std::vector<std::pair<std::string, int32_t>> m_messages;
+};
+
+// Every word of the table filled with its fake. A test may clear words (engine
+// words 43, 49, 51 and the client table's) to check that each use tests them.
 class CFakeEngine
 {
   public:
     CFakeEngine();
     ~CFakeEngine();
+    CFakeEngine(const CFakeEngine&) = delete;
+    CFakeEngine& operator=(const CFakeEngine&) = delete;
+
+    // The one being used: the engine functions reach it through this.
+    static CFakeEngine* Current();
+
     SEngineApi m_engine{};
+    SClientApi m_client{};
     CCountingManager m_memory;
     CFakeCVarManager m_cvars;
+    CRecordingCmdSystem m_commands;
+    testing_support::CMemoryFileSystem m_files;
+    CScriptedStartInfo m_startInfo;
+    CFakeClientGame m_game;
+    CFakeClientHistory m_history;
+    std::vector<SObjectState> m_baselines;
+    std::vector<SClientFX> m_effects;
+    std::vector<std::string> m_printed;
+    bool m_clientTableGone = false; // word 51 answers null
 };

@@ -1,0 +1,91 @@
+// The bit set of the id-indexed tables: a block of the memory manager and a count.
+#include "runtime/BitArray.h"
+
+#include "runtime/Services.h"
+#include "runtime/api/MemoryManager.h"
+
+#include <cstring>
+
+CBitArray::~CBitArray()
+{
+    Free();
+}
+
+bool CBitArray::Create(int32_t capacity)
+{
+    Free();
+    if (capacity < 0 || g_pMemoryManager == nullptr)
+        return false;
+    const int32_t size = capacity / 8 + 1;
+    auto* bits = static_cast<uint8_t*>(g_pMemoryManager->Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__));
+    if (bits == nullptr)
+        return false;
+    std::memset(bits, 0, static_cast<size_t>(size));
+    m_pBits = bits;
+    m_capacity = capacity;
+    m_size = size;
+    return true;
+}
+
+void CBitArray::Free()
+{
+    if (m_pBits != nullptr && g_pMemoryManager != nullptr)
+        g_pMemoryManager->Free(m_pBits);
+    m_pBits = nullptr;
+    m_capacity = 0;
+    m_size = 0;
+    m_setCount = 0;
+}
+
+bool CBitArray::Test(int32_t index) const
+{
+    if (index < 0 || index >= m_capacity)
+        return false;
+    return (m_pBits[index >> 3] & (1u << (index & 7))) != 0;
+}
+
+void CBitArray::Set(int32_t index)
+{
+    if (index < 0 || index >= m_capacity || Test(index))
+        return;
+    m_pBits[index >> 3] = static_cast<uint8_t>(m_pBits[index >> 3] | (1u << (index & 7)));
+    ++m_setCount;
+}
+
+void CBitArray::Clear(int32_t index)
+{
+    if (!Test(index))
+        return;
+    m_pBits[index >> 3] = static_cast<uint8_t>(m_pBits[index >> 3] & ~(1u << (index & 7)));
+    --m_setCount;
+}
+
+void CBitArray::ClearAll()
+{
+    if (m_pBits != nullptr)
+        std::memset(m_pBits, 0, static_cast<size_t>(m_size));
+    m_setCount = 0;
+}
+
+void CBitArray::CopyFrom(const CBitArray& other)
+{
+    const int32_t count = other.m_capacity < m_capacity ? other.m_capacity : m_capacity;
+    for (int32_t i = 0; i < count; ++i)
+        if (other.Test(i))
+            Set(i);
+}
+
+void CBitArray::Swap(CBitArray& other)
+{
+    CBitArray* a = this;
+    uint8_t* bits = a->m_pBits;
+    int32_t capacity = a->m_capacity, size = a->m_size, count = a->m_setCount;
+    a->m_pBits = other.m_pBits;
+    a->m_capacity = other.m_capacity;
+    a->m_size = other.m_size;
+    a->m_setCount = other.m_setCount;
+    other.m_pBits = bits;
+    other.m_capacity = capacity;
+    other.m_size = size;
+    other.m_setCount = count;
+}

@@ -1,0 +1,70 @@
+// The object factory: the table of the five kinds' makers.
+#include "server/core/ObjectFactory.h"
+
+#include "server/core/ClientCalls.h"
+#include "server/core/ServerObject.h"
+
+namespace
+{
+struct SMaker
+{
+    int32_t type;
+    PFN_ObjectMaker maker;
+    bool reported;
+};
+
+// The kinds register here as their classes come; a kind without a maker is known
+// but cannot be made yet.
+SMaker s_makers[] = {
+    {2, nullptr, false},    // persons
+    {4, nullptr, false},    // magic effects
+    {8, nullptr, false},    // items on the ground
+    {0x10, nullptr, false}, // trigger zones and containers
+    {0x20, nullptr, false}, // doors
+};
+
+SMaker* Find(int32_t type)
+{
+    for (SMaker& entry : s_makers)
+        if (entry.type == type)
+            return &entry;
+    return nullptr;
+}
+} // namespace
+
+CServerObject* CreateServerObject(int32_t type)
+{
+    SMaker* entry = Find(type);
+    if (entry == nullptr)
+        return nullptr;
+    if (entry->maker == nullptr)
+    {
+        if (!entry->reported)
+        {
+            ClientPrint("Server: objects of type %d are not built yet", type);
+            entry->reported = true;
+        }
+        return nullptr;
+    }
+    CServerObject* object = entry->maker();
+    if (object != nullptr)
+        object->m_state.m_type = type;
+    return object;
+}
+
+bool SetObjectMaker(int32_t type, PFN_ObjectMaker maker, PFN_ObjectMaker* previous)
+{
+    SMaker* entry = Find(type);
+    if (entry == nullptr)
+        return false;
+    if (previous != nullptr)
+        *previous = entry->maker;
+    entry->maker = maker;
+    return true;
+}
+
+void ResetObjectFactoryReports()
+{
+    for (SMaker& entry : s_makers)
+        entry.reported = false;
+}

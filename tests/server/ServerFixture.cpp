@@ -1,0 +1,83 @@
+// The bound server and the logging world object of the server tests.
+#include "ServerFixture.h"
+
+#include "runtime/FormatTemp.h"
+
+namespace servertest
+{
+std::vector<std::string>& Log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+CTestObject::~CTestObject()
+{
+    Note("destroy");
+}
+
+void CTestObject::Note(const char* what)
+{
+    Log().push_back(std::string(what) + " " + std::to_string(m_state.m_id));
+}
+
+void CTestObject::Update()
+{
+    Note("update");
+    if (m_onUpdate)
+        m_onUpdate(*this);
+}
+
+void CTestObject::Release()
+{
+    Note("release");
+}
+
+void CTestObject::OnLevelEntered()
+{
+    Note("entered");
+}
+
+void CTestObject::EnterTBMode()
+{
+    Note("tb");
+}
+
+void CTestObject::EnterRTMode()
+{
+    Note("rt");
+}
+
+void ServerTest::SetUp()
+{
+    Log().clear();
+    GetServerAPI(&m_fake.m_engine, &m_table);
+    m_table.m_pfnInit();
+    m_server = g_pGameServer;
+    ASSERT_NE(m_server, nullptr);
+}
+
+void ServerTest::TearDown()
+{
+    m_table.m_pfnShutdown();
+    g_pMemoryManager = nullptr;
+    g_pFileSystem = nullptr;
+    g_pCmdSystem = nullptr;
+    g_pCVarManager = nullptr;
+    g_pEngine = nullptr;
+}
+
+CTestObject* ServerTest::Add(int32_t type, int32_t id)
+{
+    if (id < 0)
+        id = m_server->AllocObjectId();
+    auto* object = new CTestObject(type);
+    object->m_state.m_id = id;
+    if (!m_server->RegisterObject(id, object))
+    {
+        delete object;
+        return nullptr;
+    }
+    return object;
+}
+} // namespace servertest
