@@ -2,6 +2,7 @@
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessGame.h"
 #include "client/HeadlessServices.h"
+#include "client/HeadlessStartArea.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
 #include "runtime/ArgList.h"
@@ -66,6 +67,7 @@ void Client_Init()
         PrintConsoleLine(s_pEngine->m_pCVarManager->GetString("gv_Title"));
     if (s_pEngine->m_pCmdSystem != nullptr)
         s_pEngine->m_pCmdSystem->RegisterCommand("ch_finish_game", Cmd_FinishGame, 0);
+    RegisterHeadlessStartArea(s_pEngine);
 }
 
 void Client_Shutdown()

@@ -33,3 +33,15 @@ extern int32_t g_walkAnimation;
 // A console line through the host's command system (priority 0 now, 1 at the end
 // of the host's main-loop pass); nothing without a command system.
 void ExecuteServerLine(const char* line, int32_t priority);
+
+#include "runtime/Exception.h"
+#include "runtime/FormatTemp.h"
+
+// A singleton that cannot be made stops Init with the host's text: the code that
+// uses a singleton never tests it.
+template <typename T> T* RequireSingleton(T* object, const char* what)
+{
+    if (object == nullptr)
+        throw CException(FormatTemp("Out of memory: can't create %s", what));
+    return object;
+}

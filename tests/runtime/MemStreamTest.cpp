@@ -189,7 +189,7 @@ TEST(MemStreamTest, CompressedSubstreamsRoundTripAndLiesAreRefused)
     CMemStream packedEmpty;
     ASSERT_EQ(packedEmpty.WriteCompressed(empty, 3), 1);
     EXPECT_EQ(LoadU32(packedEmpty.GetData()), 0u);
-    EXPECT_GT(LoadU32(packedEmpty.GetData() + 4), 0u);
+    EXPECT_EQ(LoadU32(packedEmpty.GetData() + 4), 8u); // a whole zlib stream of nothing at level 9
     packedEmpty.Seek(0, 0);
     CMemStream unpackedEmpty;
     EXPECT_EQ(packedEmpty.ReadCompressed(unpackedEmpty), 1);
@@ -231,7 +231,24 @@ TEST(MemStreamTest, CompressedSubstreamsRoundTripAndLiesAreRefused)
         destination.WriteLong(5);
         EXPECT_EQ(stream.ReadCompressed(destination), 0);
         EXPECT_EQ(destination.GetSize(), 0u); // the destination is emptied
+        EXPECT_EQ(destination.GetData(), nullptr);
+        EXPECT_EQ(destination.GetCapacity(), 0u);
     }
+}
+
+TEST(MemStreamTest, AnEmptyStringIsItsLengthAloneAndAReleasedStreamStartsAgain)
+{
+    CMemStream stream;
+    stream.WriteString("");
+    EXPECT_EQ(Content(stream), std::string(4, '\0'));
+    stream.WriteLong(7);
+    stream.Release();
+    EXPECT_EQ(stream.GetSize(), 0u);
+    EXPECT_EQ(stream.GetPosition(), 0u);
+    EXPECT_EQ(stream.GetData(), nullptr);
+    stream.WriteLong(0x01020304);
+    EXPECT_EQ(stream.GetPosition(), 4u);
+    EXPECT_EQ(Content(stream), U32(0x01020304));
 }
 
 TEST(MemStreamTest, WriteStreamCopiesInPiecesAndStopsAtTheSourceEnd)

@@ -1,0 +1,8 @@
+// The stand-in's own command "headless_start_area <name> [random]": it fills the
+// host's start information as the real client library does when the player picks
+// an area, so that Server starts it at its next frame.
+#pragma once
+
+struct SEngineApi;
+
+void RegisterHeadlessStartArea(SEngineApi* engine);
