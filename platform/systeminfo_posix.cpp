@@ -64,7 +64,8 @@ SSystemInfo GetSystemInfo()
         info.totalPhysical = static_cast<uint64_t>(memory.totalram) * unit;
         info.availablePhysical = static_cast<uint64_t>(memory.freeram + memory.bufferram) * unit;
         info.totalVirtual = (static_cast<uint64_t>(memory.totalram) + memory.totalswap) * unit;
-        info.availableVirtual = (static_cast<uint64_t>(memory.freeram) + memory.bufferram + memory.freeswap) * unit;
+        info.availableVirtual =
+            (static_cast<uint64_t>(memory.freeram) + memory.bufferram + memory.freeswap) * unit;
     }
     return info;
 }

@@ -17,7 +17,8 @@ bool CBitArray::Create(int32_t capacity)
     if (capacity < 0 || g_pMemoryManager == nullptr)
         return false;
     const int32_t size = capacity / 8 + 1;
-    auto* bits = static_cast<uint8_t*>(g_pMemoryManager->Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__));
+    auto* bits =
+        static_cast<uint8_t*>(g_pMemoryManager->Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__));
     if (bits == nullptr)
         return false;
     std::memset(bits, 0, static_cast<size_t>(size));

@@ -112,13 +112,9 @@ int32_t CGameServer::GetObjectFlags(int32_t id)
     return object != nullptr ? object->m_state.m_type : 0;
 }
 
-void CGameServer::ResetGame()
-{
-}
+void CGameServer::ResetGame() {}
 
-void CGameServer::SpawnClient(int32_t)
-{
-}
+void CGameServer::SpawnClient(int32_t) {}
 
 int32_t* CGameServer::GetClientFrameRecord(int32_t)
 {
@@ -145,17 +141,11 @@ int32_t CGameServer::ListZombieObjects(int32_t* ids)
     return count;
 }
 
-void CGameServer::ClientDisconnect(int32_t)
-{
-}
+void CGameServer::ClientDisconnect(int32_t) {}
 
-void CGameServer::EnterLevel(const char*, int32_t)
-{
-}
+void CGameServer::EnterLevel(const char*, int32_t) {}
 
-void CGameServer::UnloadLevel()
-{
-}
+void CGameServer::UnloadLevel() {}
 
 int32_t CGameServer::GetObjectNameId(int32_t id)
 {
@@ -221,18 +211,14 @@ int32_t CGameServer::PollBlowCounter(int32_t, int32_t*)
     return 0;
 }
 
-void CGameServer::SetClientMode(int32_t, int32_t, int32_t)
-{
-}
+void CGameServer::SetClientMode(int32_t, int32_t, int32_t) {}
 
 void CGameServer::GetClientInventories(int32_t, int32_t* first, int32_t* second, int32_t* third)
 {
     *first = *second = *third = -1;
 }
 
-void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*)
-{
-}
+void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) {}
 
 int32_t CGameServer::TransferAll(int32_t, int32_t, int32_t)
 {
@@ -244,9 +230,7 @@ CVarTable* CGameServer::GetVariables()
     return nullptr;
 }
 
-void CGameServer::TestWeather()
-{
-}
+void CGameServer::TestWeather() {}
 
 int32_t CGameServer::PollActivizationMessages(int32_t, int32_t*, int32_t*)
 {
@@ -278,34 +262,22 @@ int32_t CGameServer::PollRoleStates(int32_t, const SRoleState**, int32_t*)
     return 0;
 }
 
-void CGameServer::UpdateRoleData(int32_t, const SRoleData*)
-{
-}
+void CGameServer::UpdateRoleData(int32_t, const SRoleData*) {}
 
-void CGameServer::ApplyRoleChanges(int32_t, const SRoleData*)
-{
-}
+void CGameServer::ApplyRoleChanges(int32_t, const SRoleData*) {}
 
 int32_t CGameServer::PollRoleData(int32_t, SRoleData*)
 {
     return 0;
 }
 
-void CGameServer::SetCurrentWeapon(int32_t, int32_t)
-{
-}
+void CGameServer::SetCurrentWeapon(int32_t, int32_t) {}
 
-void CGameServer::SetCurrentImpact(int32_t, int32_t)
-{
-}
+void CGameServer::SetCurrentImpact(int32_t, int32_t) {}
 
-void CGameServer::SetClientGameState(int32_t, int32_t)
-{
-}
+void CGameServer::SetClientGameState(int32_t, int32_t) {}
 
-void CGameServer::OnWearQuery(int32_t)
-{
-}
+void CGameServer::OnWearQuery(int32_t) {}
 
 int32_t CGameServer::UpdateWeather(const SGameTime*, int32_t* changed)
 {
@@ -319,9 +291,7 @@ int32_t CGameServer::GetWeather()
     return 0;
 }
 
-void CGameServer::ForceGameTimeSync()
-{
-}
+void CGameServer::ForceGameTimeSync() {}
 
 int32_t CGameServer::GetGameTimeSync(SGameTimeSync*)
 {
@@ -338,30 +308,20 @@ int32_t CGameServer::OnDialogClick(int32_t, int32_t)
     return 0;
 }
 
-void CGameServer::CloseDialog()
-{
-}
+void CGameServer::CloseDialog() {}
 
 int32_t CGameServer::IsDialogOpen()
 {
     return 0;
 }
 
-void CGameServer::AckDialogData(int32_t)
-{
-}
+void CGameServer::AckDialogData(int32_t) {}
 
-void CGameServer::DialogSay(int32_t)
-{
-}
+void CGameServer::DialogSay(int32_t) {}
 
-void CGameServer::DialogAddAnswer(int32_t)
-{
-}
+void CGameServer::DialogAddAnswer(int32_t) {}
 
-void CGameServer::RequestDialogExit()
-{
-}
+void CGameServer::RequestDialogExit() {}
 
 int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)
 {
@@ -383,22 +343,16 @@ int32_t CGameServer::GetItemCapacity()
     return 0;
 }
 
-void CGameServer::ExecuteItemTransaction(int32_t, int32_t, const uint8_t*)
-{
-}
+void CGameServer::ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) {}
 
-void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*)
-{
-}
+void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*) {}
 
 int32_t CGameServer::GetItemZombies(int32_t*)
 {
     return 0;
 }
 
-void CGameServer::TestDialog()
-{
-}
+void CGameServer::TestDialog() {}
 
 int32_t CGameServer::GetFirstObjectId()
 {

@@ -15,7 +15,7 @@
 
 class CGameServer final : public IGameServer
 {
-public:
+  public:
     CGameServer();
     ~CGameServer();
 
@@ -135,7 +135,7 @@ public:
     int32_t GetFirstObjectId() override;
     int32_t GetNextObjectId(int32_t id) override;
 
-private:
+  private:
     static constexpr int MARKED_CELLS = 256;
     static constexpr int SEARCH_RING = 512;
     static constexpr int REMOVAL_RING = 256;
@@ -184,5 +184,4 @@ private:
 
     // The object under the player's focus this frame, -1 for none.
     int32_t m_focusedObjectId = -1;
-
 };

@@ -30,7 +30,8 @@ void SystemInformation(FILE* file)
     const plat::SSystemInfo info = plat::GetSystemInfo();
     std::fprintf(file, "System information:\n");
     std::fprintf(file, "   OS: \t\t\t\t%s\n", info.osName.c_str());
-    std::fprintf(file, "   OS version: \t\t\t%d.%d.%d\n", info.osVersion[0], info.osVersion[1], info.osVersion[2]);
+    std::fprintf(file, "   OS version: \t\t\t%d.%d.%d\n", info.osVersion[0], info.osVersion[1],
+                 info.osVersion[2]);
     std::fprintf(file, "   Computer name: \t\t\"%s\"\n", info.hostName.c_str());
     std::fprintf(file, "   User name: \t\t\t\"%s\"\n", info.userName.c_str());
     std::fprintf(file, "   Processors count: \t\t%d\n", info.processorCount);
@@ -58,15 +59,16 @@ CLogFile::CLogFile(const char* name, int32_t raw) : m_raw(raw)
     Separator(file);
     if (m_raw)
     {
-        std::fprintf(file, "INFORMATION    \t\t\t\t\t\tLOG START:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n", t.day, t.month,
-                     t.year, t.hour, t.minute, t.second, t.millisecond);
+        std::fprintf(file, "INFORMATION    \t\t\t\t\t\tLOG START:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n",
+                     t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond);
     }
     else
     {
         SystemInformation(file);
         Separator(file);
-        std::fprintf(file, "HH:MM:SS.MSC M\tINFORMATION    \t\t\t\tLOG START:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n",
-                     t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond);
+        std::fprintf(
+            file, "HH:MM:SS.MSC M\tINFORMATION    \t\t\t\tLOG START:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n",
+            t.day, t.month, t.year, t.hour, t.minute, t.second, t.millisecond);
     }
     Separator(file);
     std::fclose(file);
@@ -81,8 +83,8 @@ CLogFile::~CLogFile()
         return;
     const plat::SLocalTime t = plat::GetLocalTime();
     Separator(file);
-    std::fprintf(file, "LOG END:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n", t.day, t.month, t.year, t.hour, t.minute,
-                 t.second, t.millisecond);
+    std::fprintf(file, "LOG END:  %02d.%02d.%02d %02d:%02d:%02d.%03d\n", t.day, t.month, t.year, t.hour,
+                 t.minute, t.second, t.millisecond);
     std::fclose(file);
 }
 

@@ -155,7 +155,8 @@ CGameServer::SCell CGameServer::FindFreeItemCell(int32_t x, int32_t y)
     for (int32_t id = GetFirstObjectId(); id >= 0; id = GetNextObjectId(id))
     {
         const SObjectState& state = m_objects.Get(id)->m_state;
-        if ((state.m_type & 0x3e) == OBJECT_ITEM && state.m_animation != 0 && m_markedCount < m_markedCapacity)
+        if ((state.m_type & 0x3e) == OBJECT_ITEM && state.m_animation != 0 &&
+            m_markedCount < m_markedCapacity)
             m_markedCells[m_markedCount++] = SCell{state.m_x, state.m_y};
     }
 

@@ -18,17 +18,17 @@ class CServerObject
 
     // The operations in their fixed order; the base's do nothing where a kind may
     // leave them out, and every kind defines Update and Release.
-    virtual void Save(CMemStream* stream);                  // 0
-    virtual void Load(CMemStream* stream, int32_t id);      // 1
-    virtual void UseObject(CServerObject* target);          // 2
-    virtual void OnLevelEntered();                          // 3
-    virtual void Update() = 0;                              // 4
-    virtual void Release() = 0;                             // 5
+    virtual void Save(CMemStream* stream);                   // 0
+    virtual void Load(CMemStream* stream, int32_t id);       // 1
+    virtual void UseObject(CServerObject* target);           // 2
+    virtual void OnLevelEntered();                           // 3
+    virtual void Update() = 0;                               // 4
+    virtual void Release() = 0;                              // 5
     virtual void ReadFromLevel(CScript* script, int32_t id); // 6
-    virtual void EnterTBMode();                             // 7
-    virtual void EnterRTMode();                             // 8
-    virtual void StartTurn();                               // 9
-    virtual ~CServerObject();                               // 10
+    virtual void EnterTBMode();                              // 7
+    virtual void EnterRTMode();                              // 8
+    virtual void StartTurn();                                // 9
+    virtual ~CServerObject();                                // 10
 
     // One client effect for every client: the object's id and the value (flags 6,
     // kind 0, empty text), through the host's queue of engine word 49.

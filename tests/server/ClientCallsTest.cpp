@@ -1,10 +1,10 @@
 // Server's calls into the client library: each reaches its object when every word
 // on the way is there and does nothing (or answers "none") when one is missing.
+#include "server/core/ClientCalls.h"
 #include "ServerFixture.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/MemStream.h"
-#include "server/core/ClientCalls.h"
 
 using servertest::ServerTest;
 

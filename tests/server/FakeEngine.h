@@ -86,9 +86,16 @@ class CScriptedStartInfo final : public CGameStartInfo
 class CFakeClientGame final : public IClientGame
 {
   public:
-    void ShowPersonText(int32_t objectId, const char* text) override { m_personTexts.emplace_back(objectId, text); }
+    void ShowPersonText(int32_t objectId, const char* text) override
+    {
+        m_personTexts.emplace_back(objectId, text);
+    }
     void PrepareGameLoad(int32_t flag) override { m_prepareFlags.push_back(flag); }
-    int32_t GetFocusedEntity() override { ++m_focusQueries; return m_focused; }
+    int32_t GetFocusedEntity() override
+    {
+        ++m_focusQueries;
+        return m_focused;
+    }
     void AddClientFX(const SClientFX*) override {}
     void SetStatusText(const char*) override {}
     void GetPlayerRoleData(SRoleData*) override {}

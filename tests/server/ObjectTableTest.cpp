@@ -44,8 +44,8 @@ TEST_F(ServerTest, ShutdownReleasesThenDestroysEveryObjectInIdOrder)
     Add(OBJECT_PERSON, 200);
     Take();
     Server().Shutdown();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"release 2", "destroy 2", "release 7", "destroy 7", "release 200",
-                                                "destroy 200"}));
+    EXPECT_EQ(Take(), (std::vector<std::string>{"release 2", "destroy 2", "release 7", "destroy 7",
+                                                "release 200", "destroy 200"}));
     EXPECT_EQ(Server().GetFirstObjectId(), -1);
     EXPECT_EQ(Server().GetObjectCount(), 0);
     Server().Init();
@@ -196,9 +196,8 @@ TEST_F(ServerTest, TheFactoryMakesTheFiveKindsAndNothingElse)
     EXPECT_EQ(CreateServerObject(OBJECT_PERSON), nullptr);
     EXPECT_EQ(CreateServerObject(OBJECT_PERSON), nullptr);
     EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
-    EXPECT_EQ(m_fake.m_printed,
-              (std::vector<std::string>{"Server: objects of type 2 are not built yet",
-                                        "Server: objects of type 4 are not built yet"}));
+    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 2 are not built yet",
+                                                          "Server: objects of type 4 are not built yet"}));
 
     PFN_ObjectMaker previous = nullptr;
     ASSERT_TRUE(SetObjectMaker(OBJECT_DOOR, MakeTestDoor, &previous));

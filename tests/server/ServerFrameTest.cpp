@@ -44,7 +44,8 @@ TEST_F(ServerTest, TheWalkUpdatesObjectsAddedAboveAndSkipsObjectsRemovedDuringIt
     };
     Take();
     Server().Frame();
-    EXPECT_EQ(Take(), (std::vector<std::string>{"update 1", "release 2", "destroy 2", "update 5", "update 9"}));
+    EXPECT_EQ(Take(),
+              (std::vector<std::string>{"update 1", "release 2", "destroy 2", "update 5", "update 9"}));
     first->m_onUpdate = nullptr;
     Server().Frame();
     EXPECT_EQ(Take(), (std::vector<std::string>{"update 0", "update 1", "update 5", "update 9"}));

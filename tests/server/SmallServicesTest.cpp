@@ -57,8 +57,8 @@ TEST(ServerHelpersTest, RandomHelpersOverGivenDraws)
     struct Case
     {
         int32_t lo, hi, draw, want;
-    } ranges[] = {{0, 1, 0, 0}, {0, 1, 16383, 0}, {0, 1, 16384, 1}, {0, 1, 32767, 1}, {10, 20, 32767, 20},
-                  {-3, 3, 0, -3}};
+    } ranges[] = {{0, 1, 0, 0},     {0, 1, 16383, 0},    {0, 1, 16384, 1},
+                  {0, 1, 32767, 1}, {10, 20, 32767, 20}, {-3, 3, 0, -3}};
     for (const Case& c : ranges)
         EXPECT_EQ(RandomRangeOf(c.lo, c.hi, c.draw), c.want) << c.lo << ".." << c.hi << " draw " << c.draw;
 
@@ -126,7 +126,8 @@ TEST_F(LogFileTest, ARawLineIsWrittenExactlyAsFormatted)
     const std::string text = Read(m_folder / "person.log");
     const std::string separator(99, '-');
     EXPECT_EQ(text.rfind(separator + "\nINFORMATION    \t\t\t\t\t\tLOG START:  ", 0), 0u) << text;
-    EXPECT_NE(text.find("\n" + separator + "\na 5%\tb100% done\n" + separator + "\nLOG END:  "), std::string::npos)
+    EXPECT_NE(text.find("\n" + separator + "\na 5%\tb100% done\n" + separator + "\nLOG END:  "),
+              std::string::npos)
         << text;
 }
 
@@ -140,7 +141,8 @@ TEST_F(LogFileTest, ATimedLogOpensWithTheMachinesDescription)
     const plat::SSystemInfo info = plat::GetSystemInfo();
     EXPECT_NE(text.find("System information:\n   OS: \t\t\t\tLinux\n"), std::string::npos) << text;
     EXPECT_NE(text.find("   Computer name: \t\t\"" + info.hostName + "\"\n"), std::string::npos);
-    EXPECT_NE(text.find("   Processor(s) type: \t\t" + std::to_string(info.processorType) + "\n"), std::string::npos);
+    EXPECT_NE(text.find("   Processor(s) type: \t\t" + std::to_string(info.processorType) + "\n"),
+              std::string::npos);
     EXPECT_NE(text.find("HH:MM:SS.MSC M\tINFORMATION    \t\t\t\tLOG START:  "), std::string::npos);
     // "12:34:56.789 \thello\n"
     const size_t at = text.find(" \thello\n");
