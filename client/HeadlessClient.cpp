@@ -10,6 +10,7 @@
 #include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
+#include "runtime/api/Input.h"
 #include "runtime/api/Timer.h"
 
 #include <cstdarg>
@@ -51,6 +52,8 @@ void Cmd_FinishGame(CArgList* args)
     PrintConsoleLine(text.c_str());
 }
 
+void* Client_GetMainWindow();
+
 void Client_Init()
 {
     ++Record().m_initCalls;
@@ -68,6 +71,11 @@ void Client_Init()
     if (s_pEngine->m_pCmdSystem != nullptr)
         s_pEngine->m_pCmdSystem->RegisterCommand("ch_finish_game", Cmd_FinishGame, 0);
     RegisterHeadlessStartArea(s_pEngine);
+    if (s_pEngine->m_pInput != nullptr)
+    {
+        ++Record().m_inputInits;
+        Record().m_inputInitResult = s_pEngine->m_pInput->Init(Client_GetMainWindow());
+    }
 }
 
 void Client_Shutdown()
@@ -83,6 +91,11 @@ void Client_Frame(CTimer* timer)
     SHeadlessRecord& record = Record();
     ++record.m_frames;
     record.m_lastFrameTime = timer ? timer->GetTime() : 0;
+    if (s_pEngine != nullptr && s_pEngine->m_pInput != nullptr)
+    {
+        s_pEngine->m_pInput->Update();
+        ++record.m_inputUpdates;
+    }
     std::string line;
     if (plat::ReadTerminalLine(line, FRAME_WAIT_MS))
         ConsoleLine(Utf8ToCp1251(line.c_str()));

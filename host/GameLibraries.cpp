@@ -3,6 +3,8 @@
 
 #include "host/DefaultAllocator.h"
 #include "host/HostGlobals.h"
+#include "host/HostInput.h"
+#include "host/HostStartInfo.h"
 #include "host/TextTables.h"
 #include "net/NameRegistry.h"
 #include "runtime/Exception.h"
@@ -93,14 +95,14 @@ void FillEngineTable()
     g_engineApi.m_pItemSpecials = nullptr;                                  // 33
     g_engineApi.m_pWearManager = nullptr;                                   // 34
     g_engineApi.m_pMemoryManager = g_pMemoryManager;                        // 35
-    g_engineApi.m_pInput = nullptr;                                         // 36
+    g_engineApi.m_pInput = g_pInput;                                        // 36
     g_engineApi.m_pCmdSystem = g_pCmdSystem;                                // 37
     g_engineApi.m_pPersonData = nullptr;                                    // 38
     g_engineApi.m_pMagicData = nullptr;                                     // 39
     g_engineApi.m_pItemData = nullptr;                                      // 40
     g_engineApi.m_pLocation = nullptr;                                      // 41
     g_engineApi.m_pAttackSounds = nullptr;                                  // 42
-    g_engineApi.m_pStartInfo = nullptr;                                     // 43
+    g_engineApi.m_pStartInfo = g_pStartInfo;                                // 43
     g_engineApi.m_reserved44 = nullptr;                                     // 44
     g_engineApi.m_reserved45 = nullptr;                                     // 45
     g_engineApi.m_pfnSpawnBaseline = Engine_SpawnBaseline;                  // 46

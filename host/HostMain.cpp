@@ -9,6 +9,8 @@
 #include "host/FileSystem.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
+#include "host/HostInput.h"
+#include "host/HostStartInfo.h"
 #include "host/TextTables.h"
 #include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
@@ -80,6 +82,9 @@ void HostStartup()
     RegisterHostCVars(g_pCVarManager);
     RegisterHostCommands();
     CreateFileSystem();
+    g_pStartInfo = Required(SYS_NEW CHostStartInfo, "the start information");
+    // Only made here: the client library opens it for its window.
+    g_pInput = Required(SYS_NEW CHostInput(plat::GetHeadlessInputBackend()), "the input");
     CreateTextTables();
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
@@ -91,6 +96,8 @@ void HostShutdown()
     ShutdownNetwork();
     DestroyFileSystem();
     DeleteLiteraryNameTables();
+    DeleteHostObject(g_pStartInfo);
+    DeleteHostObject(g_pInput);
     DeleteHostObject(g_pNameRegistry);
     DeleteHostObject(g_pCmdSystem);
     DeleteHostObject(g_pCVarManager);
