@@ -1,5 +1,8 @@
+// The crash path: the bug report name from the local time, the move of the log and
+// the fault hook that writes the exception report first.
 #include "host/CrashPath.h"
 
+#include "host/ExceptionReport.h"
 #include "platform/Signals.h"
 
 #include <cstring>
@@ -17,6 +20,15 @@ void PutTwo(char*& p, int value)
 }
 
 int64_t s_localOffsetSeconds = 0;
+
+// The report comes first: it names what faulted while the log still lies where
+// the program left it.
+void OnFault(const plat::SFaultRecord& record)
+{
+    WriteExceptionReport(record, "RunHostPass");
+    MoveLogToBugReport(CivilFromSeconds(plat::GetUnixTime() + s_localOffsetSeconds));
+}
+} // namespace
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
 plat::SLocalTime CivilFromSeconds(int64_t seconds)
@@ -44,12 +56,6 @@ plat::SLocalTime CivilFromSeconds(int64_t seconds)
     t.year = static_cast<int>(yoe + era * 400 + (t.month <= 2 ? 1 : 0));
     return t;
 }
-
-void OnFault(int)
-{
-    MoveLogToBugReport(CivilFromSeconds(plat::GetUnixTime() + s_localOffsetSeconds));
-}
-} // namespace
 
 void FormatCrashTime(const plat::SLocalTime& time, char* out)
 {
@@ -109,6 +115,7 @@ bool MoveLogToBugReport(const plat::SLocalTime& time)
 void ArmFaultCrashPath()
 {
     s_localOffsetSeconds = plat::GetLocalTimeOffset();
+    PrepareExceptionReport(s_localOffsetSeconds);
     plat::ArmCrashHook(OnFault);
 }
 

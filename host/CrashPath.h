@@ -4,6 +4,8 @@
 
 #include "platform/System.h"
 
+// Seconds since 1970 as a civil date and time (proleptic Gregorian, no zone).
+plat::SLocalTime CivilFromSeconds(int64_t seconds);
 // The 24-character local-time text ("Thu Dec 17 10:41:15 2026") followed by '\n';
 // out holds at least 26 bytes.
 void FormatCrashTime(const plat::SLocalTime& time, char* out);
@@ -14,7 +16,8 @@ void FormatBugReportName(const plat::SLocalTime& time, char* out);
 // Only async-signal-safe services are used, so a fault handler may call it.
 bool MoveLogToBugReport(const plat::SLocalTime& time);
 
-// Faults inside a pass take the same path; the local time is worked out from the
+// Faults inside a pass take the same path, after "Exception.log" has been
+// written beside the program; the local time is worked out from the
 // clock and the offset taken when the guard is armed, without the C library.
 void ArmFaultCrashPath();
 void DisarmFaultCrashPath();
