@@ -1,13 +1,17 @@
 // Binding real shared objects: the fixtures in the build folder and the real
 // Server and headless client.
 #include "TestSupport.h"
+#include "client/HeadlessRecord.h"
 #include "host/DefaultAllocator.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
+#include "host/HostInput.h"
 #include "host/HostMain.h"
+#include "host/HostStartInfo.h"
 #include "platform/Module.h"
 #include "platform/Signals.h"
 #include "runtime/Allocation.h"
+#include "runtime/CVarList.h"
 #include "runtime/Exception.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +122,31 @@ TEST_F(BindingTest, EngineTableHoldsTheHostObjectsAndFunctions)
     s_calls.clear();
     g_engineApi.m_pfnResetSounds();
     EXPECT_EQ(s_calls, std::vector<std::string>{"client sounds released"});
+}
+
+TEST_F(BindingTest, TheHeadlessClientOpensTheInputOnceAndPollsItEveryFrame)
+{
+    ASSERT_EQ(Bind("Server.dll", "Client.dll"), "");
+    EXPECT_EQ(g_engineApi.m_pInput, g_pInput);
+    EXPECT_EQ(g_engineApi.m_pStartInfo, g_pStartInfo);
+    ASSERT_NE(g_pInput, nullptr);
+    ASSERT_NE(g_pStartInfo, nullptr);
+    auto record =
+        reinterpret_cast<PFN_GetHeadlessRecord>(plat::GetModuleSymbol(g_hClientLib, "GetHeadlessRecord"));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record()->m_inputInits, 1);
+    EXPECT_EQ(record()->m_inputInitResult, 1);
+    EXPECT_EQ(record()->m_inputUpdates, 0);
+    for (int frame = 1; frame <= 3; ++frame)
+    {
+        RunMainLoopPass();
+        EXPECT_EQ(record()->m_frames, frame);
+        EXPECT_EQ(record()->m_inputUpdates, frame);
+    }
+    // The headless devices report nothing, and the cursor rests in the centre.
+    EXPECT_EQ(g_pInput->AnyKeyPressed(), 0);
+    EXPECT_EQ(g_pInput->IsLeftDown(), 0);
+    EXPECT_EQ(g_pInput->GetCursorX(), (r_resolution->m_nValue - 1) / 2);
 }
 
 TEST_F(BindingTest, FailuresNameTheLibrary)

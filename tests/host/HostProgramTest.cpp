@@ -78,6 +78,50 @@ TEST(HostProgramTest, AProcessorFaultTakesTheCrashPathToo)
     auto reports = dir.List("bugreport");
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "before the fault");
+
+    // The report beside the program says what faulted and where.
+    ASSERT_TRUE(dir.Exists("Exception.log"));
+    std::string report = dir.Read("Exception.log");
+    const char* const inOrder[] = {
+        "Tarvenhold caused an Access Violation1 in module Server.so at ",
+        "\r\nException handler called in ",
+        "\r\nWrite to location 0000000000000000 caused an access violation.\r\n",
+        "\r\nRegisters:\r\nRAX=",
+        "\nBytes at CS:EIP:\r\n",
+        "\r\n\nStack dump:\r\n",
+        "\r\nModule list: names, addresses, sizes, time stamps and file times:\r\n",
+    };
+    std::size_t at = 0;
+    for (const char* part : inOrder)
+    {
+        SCOPED_TRACE(part);
+        std::size_t found = report.find(part, at);
+        ASSERT_NE(found, std::string::npos) << report;
+        EXPECT_TRUE(part[0] != 'T' || found == 0);
+        at = found;
+    }
+    for (const std::string& module : {dir.File("Tarvenhold") + ", loaded at 0x",
+                                      dir.File("Server.so") + ", loaded at 0x", std::string("/libc.so")})
+        EXPECT_NE(report.find(module, at), std::string::npos) << module;
+}
+
+TEST(HostProgramTest, ASentFaultSignalIsReportedAndEndsTheProgram)
+{
+    CTempDir dir;
+    Install(dir, "Server.so", "Client.so");
+    dir.Write("Logfile.log", "before the signal");
+    SProcessOptions options = Options(dir);
+    options.signalWhen = "libraries bound";
+    options.signalToSend = SIGSEGV;
+    auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
+    EXPECT_FALSE(result.timedOut);
+    EXPECT_EQ(result.signal, SIGSEGV) << result.output;
+    EXPECT_EQ(dir.List("bugreport").size(), 1u);
+    std::string report = dir.Read("Exception.log");
+    EXPECT_EQ(report.rfind("Tarvenhold caused an Access Violation1 in module ", 0), 0u) << report;
+    EXPECT_NE(report.find("Signal 11 was sent by process "), std::string::npos) << report;
+    EXPECT_EQ(report.find("caused an access violation."), std::string::npos) << report;
+    EXPECT_EQ(result.output.find("shut down"), std::string::npos) << result.output;
 }
 
 // The fixed message names the system's library name; the line after it names the
