@@ -36,6 +36,7 @@ enum EFaultKind : int32_t
 struct SFaultRecord
 {
     int32_t m_signal;
+    int32_t m_code; // the signal's own code (si_code)
     EFaultKind m_kind;
     // 1 when the processor raised it; 0 when another process (or this one) sent the
     // signal, whose sender is then m_senderPid.

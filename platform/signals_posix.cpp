@@ -67,7 +67,8 @@ void FillRecord(int signal, const siginfo_t* info, const void* context, SFaultRe
     // SI_QUEUE and SI_TKILL (0 and below) mean some process sent the signal.
     const bool raised = info != nullptr && info->si_code > 0;
     record->m_bRaised = raised ? 1 : 0;
-    record->m_kind = KindOf(signal, info != nullptr ? info->si_code : 0, raised);
+    record->m_code = info != nullptr ? info->si_code : 0;
+    record->m_kind = KindOf(signal, record->m_code, raised);
     if (info != nullptr && !raised)
         record->m_senderPid = static_cast<int32_t>(info->si_pid);
     if (raised)
