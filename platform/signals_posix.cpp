@@ -15,7 +15,8 @@ namespace
 volatile sig_atomic_t s_quitPosted = 0;
 volatile CrashHook s_crashHook = nullptr;
 bool s_faultHandlersInstalled = false;
-char s_altStack[64 * 1024];
+// The crash report runs here, with a few path-sized buffers on the way.
+char s_altStack[256 * 1024];
 
 void OnQuitSignal(int)
 {

@@ -1,9 +1,11 @@
 // The host's input object against a scripted backend: one device state per poll.
 #include "HostFixtures.h"
+#include "TestSupport.h"
 #include "host/HostCVarManager.h"
 #include "host/HostCmdSystem.h"
 #include "host/HostInput.h"
 #include "runtime/Allocation.h"
+#include "runtime/StrHash.h"
 
 #include <gtest/gtest.h>
 
@@ -446,4 +448,25 @@ TEST_F(InputTest, InitReportsDevicesThatDoNotOpenAndTheDestructorClosesThem)
         EXPECT_EQ(m_backend.m_closes, 0);
     }
     EXPECT_EQ(m_backend.m_closes, 1);
+}
+
+TEST_F(InputTest, LayoutNamesComeFromTheHeaderTwoFoldersUp)
+{
+    // Absent: the table stays empty.
+    EXPECT_EQ(Input().GetLayoutNames()->Count(), 0u);
+
+    testing_support::CTempDir dir;
+    dir.Write("Sources/_Shared/RunTime/idx_kbdlayout",
+              "// layouts\n#define LAYOUT_US 1\n#define LAYOUT_RU 2\n");
+    dir.Write("games/game/tarvenhold.ini", "");
+    testing_support::CGameFolder folder;
+    ASSERT_NO_FATAL_FAILURE(folder.Enter(dir.File("games/game")));
+    {
+        CHostInput input(&m_backend);
+        const CStrHash* names = input.GetLayoutNames();
+        ASSERT_NE(names, nullptr);
+        EXPECT_EQ(names->Count(), 2u);
+        EXPECT_EQ(names->Get("LAYOUT_RU", 0), 2u);
+    }
+    folder.Leave();
 }
