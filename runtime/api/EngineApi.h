@@ -16,7 +16,7 @@ class CInput;
 class CCmdSystem;
 class CPersonDataContainer;
 class CMagicDataContainer;
-class CItemDataManager;
+class IItemDataRegistry;
 class CLocationMap;
 class CAttackSounds;
 class CGameStartInfo;
@@ -83,7 +83,7 @@ struct SEngineApi
     CCmdSystem* m_pCmdSystem;                      // 37
     CPersonDataContainer* m_pPersonData;           // 38
     CMagicDataContainer* m_pMagicData;             // 39
-    CItemDataManager* m_pItemData;                 // 40
+    IItemDataRegistry* m_pItemData;                // 40: the registry is the object's start
     CLocationMap* m_pLocation;                     // 41
     CAttackSounds* m_pAttackSounds;                // 42
     CGameStartInfo* m_pStartInfo;                  // 43
