@@ -7,10 +7,12 @@
 #include "platform/Terminal.h"
 #include "runtime/ArgList.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Exception.h"
 #include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/Input.h"
+#include "runtime/api/LocationMap.h"
 #include "runtime/api/Timer.h"
 
 #include <cstdarg>
@@ -53,6 +55,52 @@ void Cmd_FinishGame(CArgList* args)
 }
 
 void* Client_GetMainWindow();
+std::string Hex(const char* label, uint32_t value)
+{
+    char text[64];
+    std::snprintf(text, sizeof(text), "%s0x%x", label, value);
+    return text;
+}
+
+// The stand-in's own look at the host's location: loads one through the engine
+// table and prints what it holds, or the load's refusal.
+void Cmd_HeadlessLocation(CArgList* args)
+{
+    CLocationMap* location = s_pEngine != nullptr ? s_pEngine->m_pLocation : nullptr;
+    if (location == nullptr || args->m_count < 1)
+    {
+        PrintConsoleLine("usage: headless_location <name>");
+        return;
+    }
+    try
+    {
+        location->Load(args->GetString(0));
+    }
+    catch (const CException& e)
+    {
+        PrintConsoleLine(e.GetMessage());
+        return;
+    }
+    SPoint grid = location->GetGridSize();
+    SPoint sub = location->GetSubGridSize();
+    SPoint map = location->GetMapSize();
+    const char* title = location->GetString(0);
+    const std::string lines[] = {
+        std::string("location ") + location->GetName() + (title ? std::string(": ") + title : std::string()),
+        std::string("pack ") + location->GetPackName() + ", folder " + location->GetFolder(),
+        "grid " + std::to_string(grid.m_x) + " x " + std::to_string(grid.m_y) + " cells (" +
+            std::to_string(sub.m_x) + " x " + std::to_string(sub.m_y) + " sub-cells), map " +
+            std::to_string(map.m_x) + " x " + std::to_string(map.m_y),
+        Hex("weather ", location->GetWeather()) + Hex(", flags ", location->GetFlags()),
+        "descriptions " + std::to_string(location->GetMdscCount()) + ", objects " +
+            std::to_string(location->GetSdscCount()) + ", animated " + std::to_string(location->GetAdscCount()),
+    };
+    for (const std::string& line : lines)
+    {
+        RecordEvent("%s", line.c_str());
+        PrintConsoleLine(line.c_str());
+    }
+}
 
 void Client_Init()
 {
@@ -69,7 +117,10 @@ void Client_Init()
     if (s_pEngine->m_pCVarManager != nullptr)
         PrintConsoleLine(s_pEngine->m_pCVarManager->GetString("gv_Title"));
     if (s_pEngine->m_pCmdSystem != nullptr)
+    {
         s_pEngine->m_pCmdSystem->RegisterCommand("ch_finish_game", Cmd_FinishGame, 0);
+        s_pEngine->m_pCmdSystem->RegisterCommand("headless_location", Cmd_HeadlessLocation, 0);
+    }
     RegisterHeadlessStartArea(s_pEngine);
     if (s_pEngine->m_pInput != nullptr)
     {

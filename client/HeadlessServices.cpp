@@ -1,7 +1,9 @@
 #include "client/HeadlessServices.h"
 
 #include "platform/Terminal.h"
+#include "runtime/ByteReader.h"
 #include "runtime/Cp1251.h"
+#include "runtime/MemStream.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -69,9 +71,14 @@ void CHeadlessSound::Release(int32_t* handle)
     }
 }
 
-void CHeadlessEnvironment::Load(CBlockStream*)
+void CHeadlessEnvironment::Load(CBlockStream* stream)
 {
-    RecordEvent("EnvironmentLoad");
+    // The payload's first word shows where the host left the stream.
+    uint32_t first = 0;
+    if (stream != nullptr && stream->GetData() != nullptr && stream->GetPosition() <= stream->GetSize() &&
+        stream->GetSize() - stream->GetPosition() >= 4)
+        first = LoadU32(stream->GetData() + stream->GetPosition());
+    RecordEvent("EnvironmentLoad %u", first);
 }
 
 void CHeadlessEnvironment::Clear()

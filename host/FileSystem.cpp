@@ -219,11 +219,32 @@ void CFileSystem::BuildDirectory()
     }
 }
 
+namespace
+{
+// Loose files are read from the game folder only: a name that is absolute or climbs
+// with ".." may come from a data file or a peer and never reaches the disk.
+bool StaysInGameFolder(const char* name)
+{
+    if (name[0] == '/' || name[0] == '\\' || (name[0] != '\0' && name[1] == ':'))
+        return false;
+    const char* part = name;
+    for (;;)
+    {
+        std::size_t length = std::strcspn(part, "/\\");
+        if (length == 2 && part[0] == '.' && part[1] == '.')
+            return false;
+        if (part[length] == '\0')
+            return true;
+        part += length + 1;
+    }
+}
+} // namespace
+
 int CFileSystem::LocateWithPath(const char* name, int* outIndex, int pakOnly, std::string* diskPath)
 {
     if (name == nullptr)
         return LOCATED_NOWHERE;
-    if (!pakOnly)
+    if (!pakOnly && StaysInGameFolder(name))
     {
         plat::EPathKind kind = plat::PATH_MISSING;
         std::string disk = plat::ResolveExistingPath(name, &kind);

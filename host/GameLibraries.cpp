@@ -6,6 +6,7 @@
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
 #include "host/TextTables.h"
+#include "gamedata/HostLocationMap.h"
 #include "net/NameRegistry.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
@@ -100,7 +101,7 @@ void FillEngineTable()
     g_engineApi.m_pPersonData = nullptr;                                    // 38
     g_engineApi.m_pMagicData = nullptr;                                     // 39
     g_engineApi.m_pItemData = nullptr;                                      // 40
-    g_engineApi.m_pLocation = nullptr;                                      // 41
+    g_engineApi.m_pLocation = g_pLocation;                                  // 41
     g_engineApi.m_pAttackSounds = nullptr;                                  // 42
     g_engineApi.m_pStartInfo = g_pStartInfo;                                // 43
     g_engineApi.m_reserved44 = nullptr;                                     // 44

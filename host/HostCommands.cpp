@@ -5,6 +5,7 @@
 #include "host/HostCmdSystem.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
+#include "gamedata/HostLocationMap.h"
 #include "runtime/ExecContext.h"
 #include "runtime/ArgList.h"
 #include "runtime/Services.h"
@@ -51,6 +52,13 @@ void Cmd_Exit(CArgList*)
 
 void Cmd_ApplySettings(CArgList*) {}
 
+// Read as the executor leaves the list: a missing argument reads what its slot holds.
+void Cmd_SetAnimObjectVisibility(CArgList* args)
+{
+    if (g_pLocation != nullptr)
+        g_pLocation->SetAnimObjectVisibility(args->GetString(0), args->GetInt(1));
+}
+
 struct SHostCommand
 {
     const char* m_name;
@@ -63,6 +71,7 @@ const SHostCommand kHostCommands[] = {
     {"set_context", Cmd_SetContext, 0}, {"list", Cmd_List, 0},
     {"restart", Cmd_Restart, 0},        {"mem_usage", Cmd_MemUsage, 0},
     {"exit", Cmd_Exit, CVAR_SERVER},    {"apply_settings", Cmd_ApplySettings, 0},
+    {"set_anim_object_visibility", Cmd_SetAnimObjectVisibility, 0},
 };
 } // namespace
 

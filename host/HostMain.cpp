@@ -12,6 +12,7 @@
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
 #include "host/TextTables.h"
+#include "gamedata/HostLocationMap.h"
 #include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "net/NetSockets.h"
@@ -85,6 +86,7 @@ void HostStartup()
     g_pStartInfo = Required(SYS_NEW CHostStartInfo, "the start information");
     // Only made here: the client library opens it for its window.
     g_pInput = Required(SYS_NEW CHostInput(plat::GetHeadlessInputBackend()), "the input");
+    g_pLocation = Required(SYS_NEW CHostLocationMap, "the location");
     CreateTextTables();
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
@@ -96,6 +98,7 @@ void HostShutdown()
     ShutdownNetwork();
     DestroyFileSystem();
     DeleteLiteraryNameTables();
+    DeleteHostObject(g_pLocation);
     DeleteHostObject(g_pStartInfo);
     DeleteHostObject(g_pInput);
     DeleteHostObject(g_pNameRegistry);

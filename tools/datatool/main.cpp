@@ -1,5 +1,6 @@
 // datatool: writes the game's .pak archives and .sdb string tables from plain
 // files, and lists what an archive holds.
+#include "LocationWriter.h"
 #include "PakWriter.h"
 #include "SdbWriter.h"
 
@@ -22,7 +23,9 @@ int Usage()
                          "  datatool sdb OUT.sdb [--plain] [--utf8] LISTING\n"
                          "      LISTING: lines of id, tab, text; --plain writes the magic and plain texts,\n"
                          "      --utf8 turns the listing's UTF-8 into Windows-1251\n"
-                         "  datatool list ARCHIVE.pak\n");
+                         "  datatool list ARCHIVE.pak\n"
+                         "  datatool location OUT.lvl OUT.sef [--utf8] LISTING\n"
+                         "      the block file and the settings script of a location from its listing\n");
     return 2;
 }
 
@@ -105,6 +108,45 @@ int MakeSdb(int argc, char** argv)
     return 0;
 }
 
+int MakeLocation(int argc, char** argv)
+{
+    if (argc < 5)
+        return Usage();
+    bool utf8 = false;
+    const char* listingPath = nullptr;
+    for (int i = 4; i < argc; ++i)
+    {
+        if (std::strcmp(argv[i], "--utf8") == 0)
+            utf8 = true;
+        else if (listingPath == nullptr)
+            listingPath = argv[i];
+        else
+            return Usage();
+    }
+    std::string listing;
+    if (listingPath == nullptr || !ReadBinaryFile(listingPath, listing))
+    {
+        std::fprintf(stderr, "datatool: can't read %s\n", listingPath ? listingPath : "(no listing)");
+        return 1;
+    }
+    if (utf8)
+        listing = Utf8ToCp1251(listing.c_str());
+    SLvlFile lvl;
+    SSefFile sef;
+    std::string bad;
+    if (!ParseLocationListing(listing, lvl, sef, &bad))
+    {
+        std::fprintf(stderr, "datatool: %s: malformed line: %s\n", listingPath, bad.c_str());
+        return 1;
+    }
+    if (!WriteBinaryFile(argv[2], BuildLvl(lvl)) || !WriteBinaryFile(argv[3], BuildSef(sef)))
+    {
+        std::fprintf(stderr, "datatool: can't write %s or %s\n", argv[2], argv[3]);
+        return 1;
+    }
+    return 0;
+}
+
 int ListPak(int argc, char** argv)
 {
     if (argc != 3)
@@ -158,6 +200,8 @@ int main(int argc, char** argv)
             return MakeSdb(argc, argv);
         if (command == "list")
             return ListPak(argc, argv);
+        if (command == "location")
+            return MakeLocation(argc, argv);
     }
     catch (const std::exception& e)
     {
