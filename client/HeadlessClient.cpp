@@ -93,7 +93,8 @@ void Cmd_HeadlessLocation(CArgList* args)
             std::to_string(map.m_x) + " x " + std::to_string(map.m_y),
         Hex("weather ", location->GetWeather()) + Hex(", flags ", location->GetFlags()),
         "descriptions " + std::to_string(location->GetMdscCount()) + ", objects " +
-            std::to_string(location->GetSdscCount()) + ", animated " + std::to_string(location->GetAdscCount()),
+            std::to_string(location->GetSdscCount()) + ", animated " +
+            std::to_string(location->GetAdscCount()),
     };
     for (const std::string& line : lines)
     {

@@ -2,6 +2,7 @@
 // Server and headless client.
 #include "TestSupport.h"
 #include "client/HeadlessRecord.h"
+#include "gamedata/HostLocationMap.h"
 #include "host/DefaultAllocator.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
@@ -115,6 +116,8 @@ TEST_F(BindingTest, EngineTableHoldsTheHostObjectsAndFunctions)
     EXPECT_NE(g_engineApi.m_pfnSpawnItemBaseline, nullptr);
     EXPECT_NE(g_engineApi.m_pfnBroadcastStatusString, nullptr);
     EXPECT_NE(g_engineApi.m_pfnQueueClientFX, nullptr);
+    EXPECT_NE(g_engineApi.m_pLocation, nullptr);
+    EXPECT_EQ(g_engineApi.m_pLocation, g_pLocation);
     EXPECT_EQ(g_engineApi.m_reserved3, nullptr);
     EXPECT_EQ(g_engineApi.m_reserved18, nullptr);
     EXPECT_EQ(g_engineApi.m_reserved44, nullptr);

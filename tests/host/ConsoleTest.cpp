@@ -302,9 +302,9 @@ TEST_F(ConsoleTest, ListPrintsSortedEntriesWithFlagsAndTotal)
         int total;
     } cases[] = {
         {"list * var", g_nSystemCVarCount - 5}, // the five cheat variables are left out
-        {"list * func", 6},
-        {"list * other", 6},
-        {"list", g_nSystemCVarCount - 5 + 6},
+        {"list * func", 7},
+        {"list * other", 7},
+        {"list", g_nSystemCVarCount - 5 + 7},
         {"list ch_", 0},
         {"list zzz", 0},
     };
@@ -532,7 +532,7 @@ TEST_F(ConsoleTest, ManagerCreatesOnceSetsWithoutGatesAndRemovesCleanly)
 TEST_F(ConsoleTest, DeclaredVariablesHoldTheirDefaults)
 {
     EXPECT_EQ(g_nSystemCVarCount, 203);
-    EXPECT_EQ(Cmd().GetNameCount(), 203 + 6);
+    EXPECT_EQ(Cmd().GetNameCount(), 203 + 7);
 
     struct Case
     {

@@ -112,6 +112,24 @@ std::string Banner()
     return WriteBmp(p);
 }
 
+// The demo location's trigger mask: an opaque oval of 48 x 27 pixels (four by three
+// sub-cells) on magenta.
+std::string TriggerMask()
+{
+    const uint32_t palette[] = {0xFF00FF, 0x40C040};
+    const int w = 48, h = 27;
+    CSprite sprite;
+    EXPECT_EQ(sprite.Create(w, h, 2, palette, 2, 0xFF00FF), 1);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            // Inside the ellipse with half-axes w/2 and h/2, in doubled units.
+            int dx = 2 * x + 1 - w, dy = 2 * y + 1 - h;
+            sprite.m_pPixels[y * w + x] = dx * dx * h * h + dy * dy * w * w <= w * w * h * h ? 1 : 0;
+        }
+    return CsxOf(sprite, 0xFF00FF);
+}
+
 class DemoPicturesTest : public SpriteTestBase
 {
 };
@@ -119,7 +137,8 @@ class DemoPicturesTest : public SpriteTestBase
 TEST_F(DemoPicturesTest, CommittedPicturesAreTheDrawings)
 {
     const std::pair<const char*, std::string> pictures[] = {
-        {"crest.csx", Crest()}, {"ring.csx", Ring()}, {"banner.bmp", Banner()}};
+        {"crest.csx", Crest()}, {"ring.csx", Ring()}, {"banner.bmp", Banner()},
+        {"trigger_mask.csx", TriggerMask()}};
     if (const char* out = std::getenv("TH_WRITE_DEMO_PICTURES"))
     {
         for (const auto& [name, bytes] : pictures)

@@ -268,8 +268,9 @@ namespace
 struct SWord
 {
     std::string text; // without its quotes
-    std::string raw;  // as written
 };
+// A word in double or single quotes may hold blanks; single quotes can hold double
+// quotes, for values that the script itself quotes.
 
 bool SplitWords(const std::string& line, std::vector<SWord>& words)
 {
@@ -284,13 +285,12 @@ bool SplitWords(const std::string& line, std::vector<SWord>& words)
         if (line[i] == '#')
             break;
         SWord word;
-        if (line[i] == '"')
+        if (line[i] == '"' || line[i] == '\'')
         {
-            std::size_t close = line.find('"', i + 1);
+            std::size_t close = line.find(line[i], i + 1);
             if (close == std::string::npos)
                 return false;
             word.text = line.substr(i + 1, close - i - 1);
-            word.raw = line.substr(i, close - i + 1);
             i = close + 1;
         }
         else
@@ -298,7 +298,7 @@ bool SplitWords(const std::string& line, std::vector<SWord>& words)
             std::size_t end = line.find_first_of(" \t\r", i);
             if (end == std::string::npos)
                 end = line.size();
-            word.text = word.raw = line.substr(i, end - i);
+            word.text = line.substr(i, end - i);
             i = end;
         }
         words.push_back(word);
@@ -333,7 +333,7 @@ bool Entry(const std::vector<SWord>& words, SSefEntry& entry)
         return false;
     entry.name = words[1].text;
     for (std::size_t i = 2; i + 1 < words.size(); i += 2)
-        entry.keys.emplace_back(words[i].text, words[i + 1].raw);
+        entry.keys.emplace_back(words[i].text, words[i + 1].text);
     return true;
 }
 

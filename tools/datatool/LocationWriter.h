@@ -129,7 +129,8 @@ std::string BuildSef(const SSefFile& file);
 //   pack NAME | internal N | exit N | weather N
 //   person NAME [KEY VALUE]... | trigger_entry NAME [KEY VALUE]... | door_entry NAME [KEY VALUE]...
 //   entrance NAME X Y DIRECTION | cell_group NAME X Y [X Y]...
-// Words are split at blanks; a word in double quotes may hold blanks. Values of
-// entry keys are written as they stand (quote them in the listing to quote them in
-// the script). False with the line in *error on a malformed line.
+// Words are split at blanks; a word in double or single quotes may hold blanks, and
+// single quotes may hold double quotes. Values of entry keys are written without
+// their listing quotes: '"LEFT"' writes "LEFT", '5 4' writes 5 4. False with the line in *error on a
+// malformed line.
 bool ParseLocationListing(const std::string& listing, SLvlFile& lvl, SSefFile& sef, std::string* error);
