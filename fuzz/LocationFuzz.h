@@ -8,6 +8,7 @@
 #include "runtime/Exception.h"
 #include "runtime/HostLink.h"
 #include "runtime/Services.h"
+#include "runtime/Sprite.h"
 #include "runtime/api/EngineApi.h"
 
 #include <sys/stat.h>
