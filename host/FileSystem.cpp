@@ -14,7 +14,8 @@
 // Precedence: a loose file first (unless the caller asks for archives only); then
 // the member of the highest update level, ties going to the archive mounted
 // first. Archive member names are looked up with A-Z lowered and nothing else
-// changed, so "/" never matches "\".
+// changed, so "/" never matches "\". Loose files are looked for inside the game
+// folder only: a name that is absolute or has a ".." part skips the disk.
 //
 // A damaged archive is never half used: a bad header, a directory that does not
 // fit the file or a bad record keeps the whole archive out of the directory.
