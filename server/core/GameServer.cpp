@@ -56,6 +56,10 @@ void CGameServer::Shutdown()
     for (int32_t client = m_clients.NextUsed(0); client >= 0; client = m_clients.NextUsed(client + 1))
         delete m_clients.Get(client);
     m_clients.ClearAll();
+    FreeCellGroups();
+    ClearLevelCache();
+    ClearEntrances();
+    FreeCoreScripts();
     m_initialised = 0;
 }
 
@@ -142,10 +146,6 @@ int32_t CGameServer::ListZombieObjects(int32_t* ids)
 }
 
 void CGameServer::ClientDisconnect(int32_t) {}
-
-void CGameServer::EnterLevel(const char*, int32_t) {}
-
-void CGameServer::UnloadLevel() {}
 
 int32_t CGameServer::GetObjectNameId(int32_t id)
 {

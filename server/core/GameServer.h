@@ -4,12 +4,15 @@
 // "nothing there".
 #pragma once
 
+#include "runtime/MemStream.h"
 #include "runtime/NameTable.h"
+#include "runtime/StrHash.h"
 #include "runtime/Text260.h"
 #include "runtime/api/IGameServer.h"
 #include "runtime/api/Records.h"
 #include "server/core/ClientSlot.h"
 #include "server/core/IdAllocator.h"
+#include "server/core/LevelFile.h"
 #include "server/core/ServerObject.h"
 #include "server/core/SlotTable.h"
 
@@ -59,6 +62,34 @@ class CGameServer final : public IGameServer
     // A free cell beside the item piles placed by an earlier search, breadth-first
     // from the start cell, which itself is never chosen.
     SCell FindFreeItemCell(int32_t x, int32_t y);
+
+    // Levels: built fresh from the location's settings script, or restored from
+    // the state kept when the party last left them.
+    void LoadLevel(const char* name);
+    void ReadObjectList(CScript* script, int32_t type);
+    void ReadEntrances(CScript* script);
+    void ReadCellGroups(CScript* script);
+    // The entrances and cell groups of a level whose objects come from the cache.
+    void ReadLevelSectionsForRestore(const char* name);
+    void LoadCoreScripts();
+    void WriteLevelState();
+    int32_t RestoreLevel(const char* name, int32_t dropWorldItems);
+    void ClearLevelCache();
+
+    // The entrance point of a name, null when the level has none of that name.
+    const SEntrancePoint* FindEntrance(const char* name) const;
+    int32_t GetEntranceCount() const { return m_entranceCount; }
+    SCellGroup* FindCellGroup(const char* name) const;
+    int32_t GetCellGroupCount() const { return static_cast<int32_t>(m_cellGroups.Count()); }
+    // The packed state kept for a level (any case of its name), null when none.
+    const CMemStream* FindLevelState(const char* name) const;
+    int32_t GetLevelCacheCount() const { return static_cast<int32_t>(m_levelCache.Count()); }
+    const char* GetLevelName() const { return m_levelName.c_str(); }
+    int32_t IsRandomLocation() const { return m_randomLocation; }
+    void SetDiscardLevelState(int32_t discard) { m_discardLevelState = discard; }
+    const char* GetCoreScriptText(int index) const { return m_pCoreTexts[index]; }
+    int32_t ArePeriodicScriptsEnabled() const { return m_periodicScripts; }
+    int32_t GetRegenerationFlag() const { return m_regenerationFlag; }
 
     const char* GetNextSpawnEntrance() const { return m_nextSpawnEntrance.c_str(); }
     void SetNextSpawnEntrance(const char* name) { m_nextSpawnEntrance.Assign(name); }
@@ -145,6 +176,8 @@ class CGameServer final : public IGameServer
     int32_t m_endFinishCode = -1;
     char m_endNextMap[260] = {};
     char m_endNextEntrance[260] = {};
+    // 2.
+    int32_t m_randomLocation = 0;
     // 3. Marked cells and the cell search ring.
     SCell m_markedCells[MARKED_CELLS] = {};
     int32_t m_markedCount = 0;
@@ -154,6 +187,19 @@ class CGameServer final : public IGameServer
     int32_t m_searchTail = 0;
     // 4.
     int32_t m_discardLevelState = 1;
+    // 5. The texts of the location's and the global core script (0 while none is
+    // loaded), the frame counter and the periodic-scripts flag.
+    char* m_pCoreTexts[2] = {nullptr, nullptr};
+    uint32_t m_coreSizes[2] = {0, 0};
+    int32_t m_coreFrameCounter = 0;
+    int32_t m_periodicScripts = 0;
+    // 6. Entrance points by name.
+    CStrHash m_entranceNames{8};
+    SEntrancePoint m_entrances[MAX_ENTRANCES];
+    int32_t m_entranceCount = 0;
+    int32_t m_entranceCapacity = MAX_ENTRANCES;
+    // 7. Cell groups by name; the server object owns them.
+    CStrHash m_cellGroups{8};
     // 8. Client slots, by the host's client number.
     CSlotTable<SClientSlot> m_clients;
     // 9. Removal ring: running counts, the entry is the low eight bits.
@@ -175,12 +221,19 @@ class CGameServer final : public IGameServer
     // 16, 17.
     int32_t m_partyLevel = 0;
     int32_t m_lastGlobalMapTarget[2] = {-1, -1};
+    // 18. Level cache: folded level name -> packed state (a CMemStream the cache owns).
+    CStrHash m_levelCache{8};
     // 20, 21.
     int32_t m_clickFlag = 0;
     CNameTable m_dynamicTechNames{8};
     // 23, 24.
     SText260 m_nextSpawnEntrance;
     int32_t m_turnBased = 0;
+
+    void ClearEntrances();
+    void FreeCellGroups();
+    void FreeCoreScripts();
+    void RestoreObjects(CMemStream& state, int32_t dropWorldItems);
 
     // The object under the player's focus this frame, -1 for none.
     int32_t m_focusedObjectId = -1;

@@ -1,0 +1,249 @@
+// The server's reading of a location's settings script: the object sections, the
+// entrance points and the cell groups, and the level's two core scripts.
+//
+// The script is read token by token behind its first "pack:" (sections before it
+// are not read on a fresh load). "persons:", "triggers:" and "doors:" hold objects,
+// each begun by "name:" and read by the object itself; "points_entrance:" holds
+// `name: "N" { position X Y direction "D" }` records; "cell_groups:" holds
+// `name: "N" { cell_K: X Y ... }` records. A token beginning with "}" ends a section.
+#include "runtime/Exception.h"
+#include "runtime/FormatTemp.h"
+#include "runtime/Script.h"
+#include "runtime/api/LocationMap.h"
+#include "server/core/GameServer.h"
+#include "server/core/ObjectFactory.h"
+#include "server/core/ServerGlobals.h"
+#include "server/core/ServerSettings.h"
+
+#include <cstring>
+#include <string>
+
+namespace
+{
+constexpr const char* DIRECTION_NAMES[8] = {"UP",   "UP_LEFT",    "LEFT",  "DOWN_LEFT",
+                                            "DOWN", "DOWN_RIGHT", "RIGHT", "UP_RIGHT"};
+
+// The path of the level's settings script, by the kind of game.
+std::string SefPath(const char* name)
+{
+    return FormatTemp(IsMultiplayerGame() ? "levels\\multiplayer\\%s\\%s.sef" : "levels\\single\\%s\\%s.sef", name,
+                      name);
+}
+
+// Loads the settings script and reads past its first "pack:" and the quoted name.
+void OpenSef(CScript& script, const char* name)
+{
+    const std::string path = SefPath(name);
+    if (!script.LoadFile(path.c_str()))
+        throw CException(FormatTemp("Can't open file '%s'", path.c_str()));
+    script.FindToken("pack:", 1, 1);
+    script.GetQuotedString('"');
+}
+
+bool EndsSection(const char* token)
+{
+    return token[0] == '}';
+}
+} // namespace
+
+int32_t ParseDirection(const char* name)
+{
+    for (int32_t i = 0; i < 8; ++i)
+        if (std::strcmp(name, DIRECTION_NAMES[i]) == 0)
+            return i;
+    return 0;
+}
+
+void CGameServer::LoadLevel(const char* name)
+{
+    g_pLocation->Load(name);
+    // The path finder and the weather take the grid and the weather here once
+    // the library keeps them.
+    CScript script;
+    try
+    {
+        OpenSef(script, name);
+        char token[CScript::BUFFER_SIZE];
+        for (;;)
+        {
+            script.GetToken(token, 0);
+            if (script.AtEnd() && token[0] == '\0')
+                break;
+            if (std::strcmp(token, "persons:") == 0)
+                ReadObjectList(&script, OBJECT_PERSON);
+            else if (std::strcmp(token, "points_entrance:") == 0)
+                ReadEntrances(&script);
+            else if (std::strcmp(token, "cell_groups:") == 0)
+                ReadCellGroups(&script);
+            else if (std::strcmp(token, "triggers:") == 0)
+                ReadObjectList(&script, OBJECT_TRIGGER);
+            else if (std::strcmp(token, "doors:") == 0)
+                ReadObjectList(&script, OBJECT_DOOR);
+        }
+    }
+    catch (...)
+    {
+        script.Free();
+        throw;
+    }
+    script.Free();
+}
+
+void CGameServer::ReadObjectList(CScript* script, int32_t type)
+{
+    char token[CScript::BUFFER_SIZE];
+    for (;;)
+    {
+        script->GetToken(token, 0);
+        if (EndsSection(token) || (script->AtEnd() && token[0] == '\0'))
+            return;
+        if (std::strcmp(token, "name:") != 0)
+            continue;
+        // The definition that follows can only be read by its object: a kind the
+        // library cannot make yet leaves the rest of the file unreadable.
+        CServerObject* object = CreateServerObject(type);
+        if (object == nullptr)
+            throw CException(FormatTemp("Can't create object of type %d", type));
+        const int32_t id = m_ids.Alloc();
+        object->m_state.m_id = id;
+        object->ReadFromLevel(script, id);
+        // With all 256 ids in use the object has been read and goes again.
+        if (id < 0 || !RegisterObject(id, object))
+        {
+            object->Release();
+            delete object;
+        }
+        // Persons start with full hit points and mana once the person class exists.
+    }
+}
+
+void CGameServer::ReadEntrances(CScript* script)
+{
+    char token[CScript::BUFFER_SIZE];
+    for (;;)
+    {
+        script->GetToken(token, 0);
+        if (EndsSection(token) || (script->AtEnd() && token[0] == '\0'))
+            return;
+        if (std::strcmp(token, "name:") != 0)
+            continue;
+        const SText260 name = script->GetQuotedString('"');
+        script->ExpectToken("{");
+        script->ExpectToken("position");
+        SEntrancePoint point;
+        point.x = script->GetInt();
+        point.y = script->GetInt();
+        script->ExpectToken("direction");
+        point.direction = ParseDirection(script->GetQuotedString('"').c_str());
+        script->ExpectToken("}");
+        if (m_entranceCount >= m_entranceCapacity)
+            continue;
+        m_entrances[m_entranceCount] = point;
+        m_entranceNames.Set(name.c_str(), static_cast<uintptr_t>(m_entranceCount));
+        ++m_entranceCount;
+    }
+}
+
+void CGameServer::ReadCellGroups(CScript* script)
+{
+    char token[CScript::BUFFER_SIZE];
+    for (;;)
+    {
+        script->GetToken(token, 0);
+        if (EndsSection(token) || (script->AtEnd() && token[0] == '\0'))
+            return;
+        if (std::strcmp(token, "name:") != 0)
+            continue;
+        const SText260 name = script->GetQuotedString('"');
+        script->ExpectToken("{");
+        // A group of a known name replaces the old one, which is freed; past the
+        // ceiling new names are read and ignored.
+        SCellGroup* group = nullptr;
+        uintptr_t old = 0;
+        const bool known = m_cellGroups.Lookup(name.c_str(), &old) != 0;
+        if (known || static_cast<int32_t>(m_cellGroups.Count()) < MAX_CELL_GROUPS)
+            group = SYS_NEW SCellGroup;
+        if (group != nullptr)
+        {
+            if (known)
+                delete reinterpret_cast<SCellGroup*>(old);
+            m_cellGroups.Set(name.c_str(), reinterpret_cast<uintptr_t>(group));
+        }
+        for (;;)
+        {
+            script->GetToken(token, 0);
+            if (EndsSection(token) || (script->AtEnd() && token[0] == '\0'))
+                break;
+            if (std::strncmp(token, "cell_", 5) != 0)
+                continue;
+            SCellPoint cell;
+            cell.x = script->GetInt();
+            cell.y = script->GetInt();
+            if (group != nullptr && group->count < group->capacity)
+                group->cells[group->count++] = cell;
+        }
+    }
+}
+
+void CGameServer::ReadLevelSectionsForRestore(const char* name)
+{
+    CScript script;
+    try
+    {
+        OpenSef(script, name);
+        if (script.FindToken("points_entrance:", 1, 1))
+            ReadEntrances(&script);
+        if (script.FindToken("cell_groups:", 1, 1))
+            ReadCellGroups(&script);
+    }
+    catch (...)
+    {
+        script.Free();
+        throw;
+    }
+    script.Free();
+}
+
+void CGameServer::LoadCoreScripts()
+{
+    FreeCoreScripts();
+    const std::string local = FormatTemp("%s\\scripts\\core.scr", g_pLocation->GetFolder());
+    m_pCoreTexts[0] = LoadFileToMemory(local.c_str(), &m_coreSizes[0]);
+    m_pCoreTexts[1] = LoadFileToMemory("scripts\\dialogs_special\\core.scr", &m_coreSizes[1]);
+    // The runners open on these texts once the script interpreter exists.
+}
+
+void CGameServer::FreeCoreScripts()
+{
+    for (int i = 0; i < 2; ++i)
+    {
+        SysFree(m_pCoreTexts[i]);
+        m_pCoreTexts[i] = nullptr;
+        m_coreSizes[i] = 0;
+    }
+}
+
+const SEntrancePoint* CGameServer::FindEntrance(const char* name) const
+{
+    uintptr_t index = 0;
+    if (!m_entranceNames.Lookup(name, &index) || static_cast<int32_t>(index) >= m_entranceCount)
+        return nullptr;
+    return &m_entrances[index];
+}
+
+SCellGroup* CGameServer::FindCellGroup(const char* name) const
+{
+    uintptr_t group = 0;
+    return m_cellGroups.Lookup(name, &group) ? reinterpret_cast<SCellGroup*>(group) : nullptr;
+}
+
+void CGameServer::ClearEntrances()
+{
+    m_entranceCount = 0;
+    m_entranceNames.Clear();
+}
+
+void CGameServer::FreeCellGroups()
+{
+    DeleteValuesAndClear<SCellGroup>(m_cellGroups);
+}
