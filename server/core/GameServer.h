@@ -75,6 +75,9 @@ class CGameServer final : public IGameServer
     void WriteLevelState();
     int32_t RestoreLevel(const char* name, int32_t dropWorldItems);
     void ClearLevelCache();
+    // Takes over a packed level state (as a savegame holds it) under the level's
+    // name, replacing an older one.
+    void PutLevelState(const char* name, CMemStream* packed);
 
     // The entrance point of a name, null when the level has none of that name.
     const SEntrancePoint* FindEntrance(const char* name) const;

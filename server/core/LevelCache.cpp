@@ -144,7 +144,12 @@ void CGameServer::WriteLevelState()
     packed->WriteCompressed(state, 3);
     packed->Seek(0, 0);
 
-    const std::string key = CacheKey(g_pLocation->GetName());
+    PutLevelState(g_pLocation->GetName(), packed);
+}
+
+void CGameServer::PutLevelState(const char* name, CMemStream* packed)
+{
+    const std::string key = CacheKey(name);
     uintptr_t old = 0;
     if (m_levelCache.Lookup(key.c_str(), &old))
         delete reinterpret_cast<CMemStream*>(old);
