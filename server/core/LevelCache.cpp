@@ -207,7 +207,16 @@ void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
             return;
         const int32_t id = m_ids.Alloc();
         object->m_state.m_id = id;
-        object->Load(&state, id);
+        try
+        {
+            object->Load(&state, id);
+        }
+        catch (...)
+        {
+            object->Release();
+            delete object;
+            throw;
+        }
         const bool dropped = type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;
         if (dropped || id < 0 || !RegisterObject(id, object))
         {

@@ -106,7 +106,17 @@ void CGameServer::ReadObjectList(CScript* script, int32_t type)
             throw CException(FormatTemp("Can't create object of type %d", type));
         const int32_t id = m_ids.Alloc();
         object->m_state.m_id = id;
-        object->ReadFromLevel(script, id);
+        try
+        {
+            object->ReadFromLevel(script, id);
+        }
+        catch (...)
+        {
+            // A broken definition leaves the object outside the table: it goes.
+            object->Release();
+            delete object;
+            throw;
+        }
         // With all 256 ids in use the object has been read and goes again.
         if (id < 0 || !RegisterObject(id, object))
         {

@@ -504,3 +504,26 @@ TEST_F(LevelTest, AReplacedCellGroupIsFreed)
     }
     EXPECT_EQ(live[1], live[0]);
 }
+
+TEST_F(LevelTest, AnObjectWhoseDefinitionBreaksIsFreed)
+{
+    AddSef("broken", "pack: \"broken\"\npersons: { name: \"Bad\" value 3 }\n");
+    size_t live[2] = {};
+    for (size_t& after : live)
+    {
+        try
+        {
+            Server().EnterLevel("broken", 0);
+            ADD_FAILURE() << "no exception";
+        }
+        catch (const CException& e)
+        {
+            EXPECT_NE(std::string(e.GetMessage()).find("Expecting token"), std::string::npos);
+        }
+        Server().SetDiscardLevelState(1);
+        Server().UnloadLevel();
+        after = m_fake.m_memory.Live();
+    }
+    EXPECT_EQ(live[1], live[0]);
+    EXPECT_EQ(Server().GetObjectCount(), 0);
+}

@@ -1,0 +1,107 @@
+// The server bound to a small engine of its own for the level fuzz targets: a heap
+// memory manager, an in-memory file system, a location map that loads nothing, and
+// one object kind for every type that reads `name: "N" { value V }` definitions and
+// stores the name and the value.
+#pragma once
+
+#include "FakeLocation.h"
+#include "MemoryFileSystem.h"
+#include "runtime/CVarList.h"
+#include "runtime/Exception.h"
+#include "runtime/MemStream.h"
+#include "runtime/Script.h"
+#include "runtime/Services.h"
+#include "runtime/api/EngineApi.h"
+#include "runtime/api/MemoryManager.h"
+#include "runtime/api/ServerApi.h"
+#include "server/core/GameServer.h"
+#include "server/core/ObjectFactory.h"
+#include "server/core/ServerGlobals.h"
+
+#include <cstdlib>
+#include <cstring>
+
+extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
+
+namespace serverfuzz
+{
+class CHeap final : public IMemoryManager
+{
+  public:
+    int Shutdown() override { return 0; }
+    void* Alloc(uint32_t size, const char*, int) override { return std::malloc(size ? size : 1); }
+    bool Free(void* block) override
+    {
+        std::free(block);
+        return true;
+    }
+};
+
+class CFuzzObject final : public CServerObject
+{
+  public:
+    void ReadFromLevel(CScript* script, int32_t) override
+    {
+        m_techName = script->GetQuotedString('"');
+        script->ExpectToken("{");
+        char token[CScript::BUFFER_SIZE];
+        for (;;)
+        {
+            script->GetToken(token, 0);
+            if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
+                return;
+            if (std::strcmp(token, "value") == 0)
+                m_state.m_values[0] = script->GetInt();
+        }
+    }
+    void Save(CMemStream* stream) override
+    {
+        stream->WriteString(m_techName.c_str());
+        stream->WriteLong(m_state.m_values[0]);
+    }
+    void Load(CMemStream* stream, int32_t) override
+    {
+        char name[260];
+        stream->ReadString(name, sizeof(name));
+        m_techName.Assign(name);
+        m_state.m_values[0] = stream->ReadLong(0);
+    }
+    void Update() override {}
+    void Release() override {}
+};
+
+inline CServerObject* MakeObject()
+{
+    return new CFuzzObject;
+}
+
+// One bound server for the whole run; every input starts from an empty level.
+struct SBoundServer
+{
+    SBoundServer()
+    {
+        std::memset(&engine, 0, sizeof(engine));
+        engine.m_pMemoryManager = &heap;
+        engine.m_pFileSystem = &files;
+        engine.m_pLocation = &location;
+        GetServerAPI(&engine, &table);
+        table.m_pfnInit();
+        server = g_pGameServer;
+        for (int32_t kind : {2, 4, 8, 0x10, 0x20})
+            SetObjectMaker(kind, MakeObject);
+    }
+
+    CHeap heap;
+    testing_support::CMemoryFileSystem files;
+    CFakeLocation location;
+    SEngineApi engine;
+    SServerApi table{};
+    CGameServer* server = nullptr;
+};
+
+inline SBoundServer& Bound()
+{
+    static SBoundServer* bound = new SBoundServer;
+    return *bound;
+}
+} // namespace serverfuzz

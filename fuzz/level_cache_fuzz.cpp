@@ -1,0 +1,29 @@
+// Restoring a level from a fuzzed cache entry: the input is the raw block stream
+// the entry packs (a savegame brings such entries from outside).
+#include "ServerLevelFuzz.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    serverfuzz::SBoundServer& bound = serverfuzz::Bound();
+    CGameServer& server = *bound.server;
+    bound.files.Add("levels\\multiplayer\\fz\\fz.sef", "pack: \"fz\"\n");
+    CMemStream raw;
+    raw.Write(data, static_cast<uint32_t>(size));
+    auto* packed = SYS_NEW CMemStream;
+    packed->WriteCompressed(raw, 3);
+    packed->Seek(0, 0);
+    server.PutLevelState("fz", packed);
+    try
+    {
+        server.RestoreLevel("fz", size % 2);
+    }
+    catch (const CException&)
+    {
+    }
+    for (int32_t id = server.GetFirstObjectId(); id >= 0; id = server.GetNextObjectId(id))
+        (void)server.GetObject(id)->m_techName.c_str();
+    server.SetDiscardLevelState(1);
+    server.UnloadLevel();
+    server.ClearLevelCache();
+    return 0;
+}
