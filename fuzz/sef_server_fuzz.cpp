@@ -8,7 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     serverfuzz::SBoundServer& bound = serverfuzz::Bound();
     CGameServer& server = *bound.server;
-    bound.files.Add("levels\\multiplayer\\fz\\fz.sef", std::string(reinterpret_cast<const char*>(data), size));
+    bound.files.Add("levels\\multiplayer\\fz\\fz.sef",
+                    std::string(reinterpret_cast<const char*>(data), size));
     for (int restore = 0; restore < 2; ++restore)
     {
         try

@@ -217,7 +217,8 @@ void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
             delete object;
             throw;
         }
-        const bool dropped = type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;
+        const bool dropped =
+            type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;
         if (dropped || id < 0 || !RegisterObject(id, object))
         {
             object->Release();

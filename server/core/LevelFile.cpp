@@ -26,8 +26,8 @@ constexpr const char* DIRECTION_NAMES[8] = {"UP",   "UP_LEFT",    "LEFT",  "DOWN
 // The path of the level's settings script, by the kind of game.
 std::string SefPath(const char* name)
 {
-    return FormatTemp(IsMultiplayerGame() ? "levels\\multiplayer\\%s\\%s.sef" : "levels\\single\\%s\\%s.sef", name,
-                      name);
+    return FormatTemp(IsMultiplayerGame() ? "levels\\multiplayer\\%s\\%s.sef" : "levels\\single\\%s\\%s.sef",
+                      name, name);
 }
 
 // Loads the settings script and reads past its first "pack:" and the quoted name.

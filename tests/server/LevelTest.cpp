@@ -410,8 +410,8 @@ TEST_F(LevelTest, TheAddOnRulesDropGroundItemsOnlyOnEntry)
     sef.pack = "camp";
     AddSef("camp", sef);
     PutRawState("camp", Block("BT_PNAME", U32(0)) + Block("BT_RGINF", U32(0) + std::string(32, '\0')) +
-                            Block("BT_ENTS ", U32(OBJECT_ITEM) + Str("Loot") + U32(1) + U32(0) + U32(OBJECT_DOOR) +
-                                                  Str("Door") + U32(2) + U32(0) + U32(1)));
+                            Block("BT_ENTS ", U32(OBJECT_ITEM) + Str("Loot") + U32(1) + U32(0) +
+                                                  U32(OBJECT_DOOR) + Str("Door") + U32(2) + U32(0) + U32(1)));
     for (int32_t addon : {0, 1})
         for (int32_t drop : {0, 1})
         {
@@ -439,7 +439,8 @@ TEST_F(LevelTest, DamagedStatesKeepWhatWasRead)
     } cases[] = {
         {"cut after one object", U32(OBJECT_DOOR) + Str("A") + U32(1) + U32(0), {"A"}},
         {"an unknown kind ends the reading",
-         U32(OBJECT_DOOR) + Str("A") + U32(1) + U32(0) + U32(0x40) + U32(OBJECT_DOOR) + Str("B") + U32(1) + U32(0),
+         U32(OBJECT_DOOR) + Str("A") + U32(1) + U32(0) + U32(0x40) + U32(OBJECT_DOOR) + Str("B") + U32(1) +
+             U32(0),
          {"A"}},
     };
     for (const Case& c : cases)
@@ -486,13 +487,13 @@ TEST_F(LevelTest, UnloadingEmptiesTheLevelAndPausesTheGame)
     EXPECT_EQ(Server().GetEntranceCount(), 0);
     EXPECT_EQ(Server().GetCellGroupCount(), 0);
     EXPECT_EQ(gv_change_location->m_nValue, 0);
-    EXPECT_EQ(m_fake.m_commands.m_lines,
-              (std::vector<std::pair<std::string, int32_t>>{{"gv_pause 1", 0}}));
+    EXPECT_EQ(m_fake.m_commands.m_lines, (std::vector<std::pair<std::string, int32_t>>{{"gv_pause 1", 0}}));
 }
 
 TEST_F(LevelTest, AReplacedCellGroupIsFreed)
 {
-    AddSef("twice", "pack: \"twice\"\ncell_groups: { name: \"g\" { cell_0: 1 1 } name: \"g\" { cell_0: 2 2 } }\n");
+    AddSef("twice",
+           "pack: \"twice\"\ncell_groups: { name: \"g\" { cell_0: 1 1 } name: \"g\" { cell_0: 2 2 } }\n");
     m_location.m_loads.reserve(8);
     size_t live[2] = {};
     for (size_t& after : live)
