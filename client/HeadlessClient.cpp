@@ -8,6 +8,7 @@
 #include "runtime/ArgList.h"
 #include "runtime/Cp1251.h"
 #include "runtime/Exception.h"
+#include "runtime/NameTable.h"
 #include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
@@ -17,6 +18,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -103,6 +105,29 @@ void Cmd_HeadlessLocation(CArgList* args)
     }
 }
 
+// "headless_text <word> <id>": a text of the interface table (engine word 5) or
+// the hints table (word 6), as the host holds it now.
+void Cmd_HeadlessText(CArgList* args)
+{
+    if (args->m_count != 2 || s_pEngine == nullptr)
+    {
+        PrintConsoleLine("usage: headless_text <5|6> <id>");
+        return;
+    }
+    int word = std::atoi(args->GetString(0));
+    long id = std::strtol(args->GetString(1), nullptr, 10);
+    INameTable* table = nullptr;
+    if (word == 5 && s_pEngine->m_pUserInterfaceTexts != nullptr)
+        table = s_pEngine->m_pUserInterfaceTexts;
+    else if (word == 6 && s_pEngine->m_pHintTexts != nullptr)
+        table = s_pEngine->m_pHintTexts;
+    const char* text = table != nullptr && id >= 0 && id <= UINT32_MAX
+                           ? table->GetNamePtr(static_cast<uint32_t>(id))
+                           : nullptr;
+    std::string line = "headless_text " + std::to_string(word) + " " + std::to_string(id) + ": ";
+    PrintConsoleLine((line + (text != nullptr ? text : "(none)")).c_str());
+}
+
 void Client_Init()
 {
     ++Record().m_initCalls;
@@ -121,6 +146,7 @@ void Client_Init()
     {
         s_pEngine->m_pCmdSystem->RegisterCommand("ch_finish_game", Cmd_FinishGame, 0);
         s_pEngine->m_pCmdSystem->RegisterCommand("headless_location", Cmd_HeadlessLocation, 0);
+        s_pEngine->m_pCmdSystem->RegisterCommand("headless_text", Cmd_HeadlessText, 0);
     }
     RegisterHeadlessStartArea(s_pEngine);
     if (s_pEngine->m_pInput != nullptr)

@@ -12,4 +12,6 @@ bool ReadTerminalLine(std::string& line, int timeoutMs);
 // True once standard input has ended.
 bool TerminalInputClosed();
 void WriteTerminal(const char* text);
+// True when standard output is a terminal (not a pipe or a file).
+bool OutputIsTerminal();
 } // namespace plat

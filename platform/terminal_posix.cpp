@@ -106,3 +106,11 @@ void WriteTerminal(const char* text)
     }
 }
 } // namespace plat
+
+namespace plat
+{
+bool OutputIsTerminal()
+{
+    return isatty(STDOUT_FILENO) == 1;
+}
+} // namespace plat
