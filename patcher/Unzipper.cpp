@@ -5,6 +5,7 @@
 
 #include "platform/File.h"
 #include "platform/Path.h"
+#include "runtime/ByteReader.h"
 #include "runtime/TextCopy.h"
 
 #include <strings.h>
@@ -25,6 +26,28 @@ const char* ExtensionOf(const char* name)
     part = part != nullptr ? part + 1 : name;
     const char* dot = std::strrchr(part, '.');
     return dot != nullptr ? dot + 1 : "";
+}
+
+constexpr uint64_t ZIP64_MARK = 0xffffffff;
+constexpr uint16_t ZIP64_EXTRA = 0x0001;
+
+bool ReadZip64Size(const uint8_t* extra, std::size_t size, ZPOS64_T& value)
+{
+    CByteReader reader(extra, size);
+    uint16_t id = 0;
+    uint16_t length = 0;
+    while (reader.ReadU16(id) && reader.ReadU16(length) && length <= reader.Remaining())
+    {
+        uint32_t low = 0;
+        uint32_t high = 0;
+        if (id == ZIP64_EXTRA && length >= 8 && reader.ReadU32(low) && reader.ReadU32(high))
+        {
+            value = (static_cast<uint64_t>(high) << 32) | low;
+            return true;
+        }
+        reader.Skip(length);
+    }
+    return false;
 }
 
 bool MatchesFilter(const SUnzipFileInfo& info, const char* extension)
@@ -200,8 +223,14 @@ bool CUnzipper::GetFileInfo(SUnzipFileInfo& info)
         return false;
     std::memset(&info, 0, sizeof(info));
     unz_file_info64 raw;
-    if (unzGetCurrentFileInfo64(m_archive, &raw, info.name, UNZIP_MAX_PATH, nullptr, 0, info.comment,
-                                sizeof(info.comment) - 1) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(m_archive, &raw, info.name, UNZIP_MAX_PATH, m_extra, sizeof(m_extra),
+                                info.comment, sizeof(info.comment) - 1) != UNZ_OK)
+        return false;
+    // The library leaves a size of zip64 form at its 32-bit mark; the real one
+    // is the first number of the zip64 extra field.
+    if (raw.uncompressed_size == ZIP64_MARK &&
+        !ReadZip64Size(m_extra, raw.size_file_extra < sizeof(m_extra) ? raw.size_file_extra : sizeof(m_extra),
+                       raw.uncompressed_size))
         return false;
     // A name is taken whole or not at all: a cut one would name another file.
     if (raw.size_filename > UNZIP_MAX_PATH || std::strlen(info.name) != raw.size_filename)

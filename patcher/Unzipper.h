@@ -85,6 +85,7 @@ class CUnzipper
     SZipLocation m_location;
     char m_outputFolder[UNZIP_MAX_PATH] = {};
     PFN_UnzipProgress m_progress;
+    uint8_t m_extra[65535];
 };
 
 // Creates the folder and every missing folder above it; true when it is a folder

@@ -413,6 +413,8 @@ bool CUpdateInstaller::Install(CUnzipper& unzipper)
     bool moved = Move(records);
     if (!moved)
     {
+        if (!m_rollBackFault)
+            return false;
         if (RollBack(records))
         {
             plat::RemoveFile(Disk(PATCHER_JOURNAL_FILE).c_str());

@@ -30,8 +30,13 @@ class CUpdateInstaller
     // The whole update from an open archive; false leaves the folder as it was.
     bool Install(CUnzipper& unzipper);
 
-    // For tests: the move phase fails after this many renames (-1: never).
-    void SetMoveFault(int renames) { m_moveFault = renames; }
+    // For tests: the move phase fails after this many renames (-1: never); without
+    // roll-back the run ends there as a killed one would, journal and all.
+    void SetMoveFault(int renames, bool rollBack)
+    {
+        m_moveFault = renames;
+        m_rollBackFault = rollBack;
+    }
 
     struct SJournalRecord
     {
@@ -64,6 +69,7 @@ class CUpdateInstaller
 
     std::string m_folder; // the game folder's real path
     int m_moveFault = -1;
+    bool m_rollBackFault = true;
 };
 
 // The update appended to an archive file (or a program) into the game folder.
