@@ -82,11 +82,13 @@ void CTerminalView::Dispatch(CPatcherDlg& dialog, const std::string& line)
 std::string CTerminalView::Bar() const
 {
     int filled = m_progress * BAR_WIDTH / 100;
-    std::string bar = "[" + std::string(static_cast<std::size_t>(filled), '#') +
-                      std::string(static_cast<std::size_t>(BAR_WIDTH - filled), ' ') + "]";
+    std::string bar = "[";
+    bar.append(static_cast<std::size_t>(filled), '#');
+    bar.append(static_cast<std::size_t>(BAR_WIDTH - filled), ' ');
     char percent[16];
-    std::snprintf(percent, sizeof(percent), " %3d%%", m_progress);
-    return bar + percent;
+    std::snprintf(percent, sizeof(percent), "] %3d%%", m_progress);
+    bar += percent;
+    return bar;
 }
 
 void CTerminalView::PrintLine(const std::string& text, bool convert)
@@ -96,10 +98,15 @@ void CTerminalView::PrintLine(const std::string& text, bool convert)
     {
         // The bar stays the last line: it is cleared, the line printed, the bar
         // drawn again.
-        plat::WriteTerminal(("\r\033[K" + line + "\n" + Bar()).c_str());
+        std::string text = "\r\033[K";
+        text += line;
+        text += '\n';
+        text += Bar();
+        plat::WriteTerminal(text.c_str());
         return;
     }
-    plat::WriteTerminal((line + "\n").c_str());
+    line += '\n';
+    plat::WriteTerminal(line.c_str());
 }
 
 void CTerminalView::SetStatusText(const char* text)
@@ -113,7 +120,11 @@ void CTerminalView::SetStatusText(const char* text)
 void CTerminalView::SetFolderText(const char* text)
 {
     if (*text != '\0')
-        PrintLine(std::string("  ") + text, false);
+    {
+        std::string line = "  ";
+        line += text;
+        PrintLine(line, false);
+    }
 }
 
 void CTerminalView::EnableControl(EPatcherControl, bool) {}
@@ -125,16 +136,23 @@ void CTerminalView::SetProgress(int percent)
     m_progress = percent;
     if (m_terminal)
     {
-        plat::WriteTerminal(("\r" + Bar()).c_str());
+        std::string text = "\r";
+        text += Bar();
+        plat::WriteTerminal(text.c_str());
         m_barShown = true;
         return;
     }
-    plat::WriteTerminal((Bar() + "\n").c_str());
+    std::string text = Bar();
+    text += '\n';
+    plat::WriteTerminal(text.c_str());
 }
 
 void CTerminalView::SetExitCaption(const char* text)
 {
-    PrintLine(std::string("[") + text + "]", true);
+    std::string caption = "[";
+    caption += text;
+    caption += ']';
+    PrintLine(caption, true);
 }
 
 void CTerminalView::SetFocus(EPatcherControl) {}

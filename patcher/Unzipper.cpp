@@ -13,6 +13,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <set>
 #include <string>
 
 namespace
@@ -88,7 +89,7 @@ bool IsInside(const std::string& realPath, const std::string& realFolder)
     return realPath.compare(0, prefix.size(), prefix) == 0;
 }
 
-bool CreateDiskFolder(const std::string& disk)
+bool CreateDiskFolder(const std::string& disk, std::set<std::string>* made)
 {
     if (disk.empty())
         return false;
@@ -98,9 +99,13 @@ bool CreateDiskFolder(const std::string& disk)
     std::size_t slash = disk.rfind('/');
     if (slash == std::string::npos)
         return true;
-    if (!CreateDiskFolder(slash == 0 ? std::string("/") : disk.substr(0, slash)))
+    if (!CreateDiskFolder(slash == 0 ? std::string("/") : disk.substr(0, slash), made))
         return false;
-    return plat::MakeFolder(disk.c_str());
+    if (!plat::MakeFolder(disk.c_str()))
+        return false;
+    if (made != nullptr)
+        made->insert(disk);
+    return true;
 }
 } // namespace
 
@@ -174,6 +179,7 @@ bool CUnzipper::CloseZip()
     m_source.Close();
     m_location = SZipLocation();
     m_outputFolder[0] = '\0';
+    m_madeFolders.clear();
     return ok;
 }
 
@@ -287,7 +293,7 @@ bool CUnzipper::UnzipFile(const char* folder, bool ignorePath)
         IsUnixLinkEntry(info.version, info.externalAttributes))
         return false;
     if (info.isDirectory)
-        return CreateFolder(Join(folder, info.name).c_str());
+        return MakeFolders(Join(folder, info.name));
     const char* name = info.name;
     if (ignorePath)
     {
@@ -300,10 +306,17 @@ bool CUnzipper::UnzipFile(const char* folder, bool ignorePath)
 
 bool CUnzipper::ExtractCurrent(const char* folder, const SUnzipFileInfo& info, const char* name)
 {
-    std::string target = Join(folder, name);
-    if (!CreateFilePath(target.c_str()))
+    std::string target = plat::TranslatePath(Join(folder, name).c_str());
+    std::size_t slash = target.rfind('/');
+    if (slash == std::string::npos || !MakeFolders(target.substr(0, slash)))
         return false;
-    std::string disk = plat::ResolveOutputPath(target.c_str());
+    std::string parent = plat::ResolveOutputPath(target.substr(0, slash).c_str());
+    std::string disk = parent + target.substr(slash);
+    // A file spelt in another case is replaced; a folder made during this run
+    // holds only what was written as spelt, so its listing is not searched (it
+    // changes with every file and would be read anew each time).
+    if (plat::GetEntryKind(disk.c_str()) == plat::ENTRY_MISSING && m_madeFolders.count(parent) == 0)
+        disk = plat::ResolveOutputPath(target.c_str());
     // The folder the file goes into must really lie below the target folder: a
     // link on the way would carry the file elsewhere.
     if (!IsInside(plat::GetRealPath(ParentOf(disk).c_str()),
@@ -355,6 +368,11 @@ bool CUnzipper::ExtractCurrent(const char* folder, const SUnzipFileInfo& info, c
     return true;
 }
 
+bool CUnzipper::MakeFolders(const std::string& path)
+{
+    return CreateDiskFolder(plat::ResolveOutputPath(path.c_str()), &m_madeFolders);
+}
+
 int CUnzipper::GetProgress() const
 {
     return unzGetProgress(m_archive, m_location);
@@ -364,7 +382,7 @@ bool CreateFolder(const char* path)
 {
     if (path == nullptr || *path == '\0')
         return false;
-    return CreateDiskFolder(plat::ResolveOutputPath(path));
+    return CreateDiskFolder(plat::ResolveOutputPath(path), nullptr);
 }
 
 bool CreateFilePath(const char* filePath)

@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <set>
+#include <string>
 
 #include <unzip.h>
 
@@ -79,6 +81,8 @@ class CUnzipper
   private:
     bool OpenSource();
     bool ExtractCurrent(const char* folder, const SUnzipFileInfo& info, const char* name);
+    // CreateFolder, remembering the folders it made.
+    bool MakeFolders(const std::string& path);
 
     unzFile m_archive = nullptr;
     CZipSource m_source;
@@ -86,6 +90,7 @@ class CUnzipper
     char m_outputFolder[UNZIP_MAX_PATH] = {};
     PFN_UnzipProgress m_progress;
     uint8_t m_extra[65535];
+    std::set<std::string> m_madeFolders;
 };
 
 // Creates the folder and every missing folder above it; true when it is a folder
