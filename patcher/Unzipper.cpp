@@ -330,17 +330,28 @@ bool CUnzipper::ExtractCurrent(const char* folder, const SUnzipFileInfo& info, c
     int fd = plat::CreateNewFile(disk.c_str(), EntryFileMode(info.version, info.externalAttributes));
     if (fd < 0)
         return false;
-    if (unzOpenCurrentFile(m_archive) != UNZ_OK)
+    bool read = ReadCurrentFile(
+        info, name, [fd](const void* data, std::size_t size) { return plat::WriteFully(fd, data, size); });
+    bool closed = plat::CloseFile(fd);
+    if (!read || !closed)
     {
-        plat::CloseFile(fd);
+        // No half-written target stays behind.
         plat::RemoveFile(disk.c_str());
         return false;
     }
+    SetFileTimeFromDos(disk.c_str(), info.dosDate);
+    return true;
+}
+
+bool CUnzipper::ReadCurrentFile(const SUnzipFileInfo& info, const char* name, const PFN_UnzipSink& sink)
+{
+    if (m_archive == nullptr || unzOpenCurrentFile(m_archive) != UNZ_OK)
+        return false;
     std::unique_ptr<char[]> buffer(new (std::nothrow) char[UNZIP_CHUNK]);
     bool complete = false;
-    bool written = buffer != nullptr;
+    bool taken = buffer != nullptr;
     uint64_t total = 0;
-    while (written)
+    while (taken)
     {
         int n = unzReadCurrentFile(m_archive, buffer.get(), static_cast<unsigned>(UNZIP_CHUNK));
         if (m_progress)
@@ -352,20 +363,14 @@ bool CUnzipper::ExtractCurrent(const char* folder, const SUnzipFileInfo& info, c
         }
         // More bytes than the entry declares is a lie about its size.
         total += static_cast<uint64_t>(n);
-        if (total > info.uncompressedSize || !plat::WriteFully(fd, buffer.get(), static_cast<std::size_t>(n)))
-            written = false;
+        if (total > info.uncompressedSize || !sink(buffer.get(), static_cast<std::size_t>(n)))
+            taken = false;
     }
     buffer.reset();
-    written = plat::CloseFile(fd) && written;
+    // The library reports a CRC that does not match once the entry was read to
+    // its end.
     bool crcOk = unzCloseCurrentFile(m_archive) == UNZ_OK;
-    if (!complete || !written || !crcOk || total != info.uncompressedSize)
-    {
-        // No half-written target stays behind.
-        plat::RemoveFile(disk.c_str());
-        return false;
-    }
-    SetFileTimeFromDos(disk.c_str(), info.dosDate);
-    return true;
+    return complete && taken && crcOk && total == info.uncompressedSize;
 }
 
 bool CUnzipper::MakeFolders(const std::string& path)

@@ -42,6 +42,8 @@ struct SUnzipFileInfo
 
 // Percent and entry name after every read of an entry's data.
 using PFN_UnzipProgress = std::function<void(int percent, const char* name)>;
+// Takes one chunk of an entry's data; false stops the read as failed.
+using PFN_UnzipSink = std::function<bool(const void* data, std::size_t size)>;
 
 class CUnzipper
 {
@@ -71,6 +73,11 @@ class CUnzipper
     bool UnzipTo(const char* folder, bool ignorePath);
     // The current entry below the folder (null: the output folder).
     bool UnzipFile(const char* folder, bool ignorePath);
+
+    // The current entry read whole into the sink, with a progress report under the
+    // name after every read. True when it was read to its end, the sink took every
+    // chunk, the bytes are as many as the entry declares and its CRC matched.
+    bool ReadCurrentFile(const SUnzipFileInfo& info, const char* name, const PFN_UnzipSink& sink);
 
     int GetProgress() const;
     // The archive's full path without its extension; empty while none is open.
