@@ -251,3 +251,26 @@ TEST(UnzipperTest, EntryNameChecks)
     EXPECT_EQ(EntryFileMode(0x031e, 0104777u << 16), 0755u);
     EXPECT_EQ(EntryFileMode(0x0014, 0x20), 0644u);
 }
+
+TEST(UnzipperTest, FolderHelpersCreateWhatIsMissingAndRefuseFilesInTheWay)
+{
+    CTempDir dir;
+    dir.Write("Data/file.txt", "f");
+    EXPECT_FALSE(CreateFolder(""));
+    EXPECT_FALSE(CreateFolder(nullptr));
+    EXPECT_TRUE(CreateFolder((dir.Path() + "\\new\\deep\\er").c_str()));
+    EXPECT_TRUE(dir.Exists("new/deep/er"));
+    // An existing folder in another case is used, not made again.
+    EXPECT_TRUE(CreateFolder((dir.Path() + "\\DATA\\sub").c_str()));
+    EXPECT_TRUE(dir.Exists("Data/sub"));
+    EXPECT_FALSE(dir.Exists("DATA"));
+    EXPECT_FALSE(CreateFolder(dir.File("Data/file.txt").c_str()));
+    EXPECT_FALSE(CreateFolder((dir.File("Data/file.txt") + "\\below").c_str()));
+    EXPECT_FALSE(CreateFilePath("name-without-folder"));
+    EXPECT_TRUE(CreateFilePath((dir.Path() + "\\x\\y.txt").c_str()));
+    EXPECT_TRUE(dir.Exists("x"));
+    EXPECT_FALSE(dir.Exists("x/y.txt"));
+    // Times of a file that is not there change nothing and fail quietly.
+    SetFileTimeFromDos(dir.File("missing").c_str(), 0x58b16c00);
+    EXPECT_FALSE(dir.Exists("missing"));
+}
