@@ -59,8 +59,8 @@ struct SUpdate
             std::string name = tree + sub + "f" + std::to_string(i) + ".dat";
             WriteFile(name, i % 2 ? Random(4096, generator) : Compressible(6000, generator));
         }
-        WriteFile(tree + "/Data/base.update.2.pak", Random(22u << 20, generator));
-        WriteFile(tree + "/Data/music.bin", Random(20u << 20, generator));
+        WriteFile(tree + "/Data/base.update.2.pak", Random(24u << 20, generator));
+        WriteFile(tree + "/Data/music.bin", Random(22u << 20, generator));
         WriteFile(tree + "/Data/texts.sdb", Compressible(40u << 20, generator));
         WriteFile(tree + "/Data/levels.lvl", Compressible(30u << 20, generator));
         archive = folder + "/update.zip";
@@ -106,6 +106,7 @@ template <typename F> void Run(benchmark::State& state, F install)
         }
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * st.st_size);
+    state.counters["archive_MiB"] = static_cast<double>(st.st_size) / (1 << 20);
     plat::RemoveTree(target.c_str());
 }
 
