@@ -3,6 +3,7 @@
 
 #include "patcher/EntryName.h"
 
+#include "platform/CrashIo.h"
 #include "platform/File.h"
 #include "platform/Path.h"
 #include "runtime/ByteReader.h"
@@ -331,8 +332,8 @@ bool CUnzipper::ExtractCurrent(const char* folder, const SUnzipFileInfo& info, c
     if (fd < 0)
         return false;
     bool read = ReadCurrentFile(
-        info, name, [fd](const void* data, std::size_t size) { return plat::WriteFully(fd, data, size); });
-    bool closed = plat::CloseFile(fd);
+        info, name, [fd](const void* data, std::size_t size) { return plat::WriteFileAll(fd, data, size); });
+    bool closed = plat::CloseFileChecked(fd);
     if (!read || !closed)
     {
         // No half-written target stays behind.

@@ -1,5 +1,5 @@
 // Files and folders by disk path for the update installer: the program's own path,
-// full and real paths, folder tests, exclusive creation, checked writes, file
+// full and real paths, folder tests, exclusive creation, checked closes, file
 // times, free space, renames and removal of whole trees.
 #pragma once
 
@@ -36,10 +36,10 @@ bool MakeFolder(const char* path);
 // Creates a file that must not exist yet and is not reached through a symbolic
 // link; the descriptor, or -1.
 int CreateNewFile(const char* path, unsigned mode);
-// Writes every byte, going on after short writes; false on any error.
-bool WriteFully(int fd, const void* data, std::size_t size);
-// Closes the descriptor; false when the close reported an error.
-bool CloseFile(int fd);
+// Writes go through WriteFileAll (CrashIo.h), which goes on after short writes.
+// Closes the descriptor; false when the close reported an error (a write the
+// file system could not keep).
+bool CloseFileChecked(int fd);
 
 // Sets the last-write time to an MS-DOS date (high 16 bits) and time (low 16
 // bits) read as local time; the last-access time stays. False when the file

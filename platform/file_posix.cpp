@@ -87,27 +87,7 @@ int CreateNewFile(const char* path, unsigned mode)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, static_cast<mode_t>(mode));
 }
 
-bool WriteFully(int fd, const void* data, std::size_t size)
-{
-    const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    while (size > 0)
-    {
-        ssize_t written = write(fd, bytes, size);
-        if (written < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (written == 0)
-            return false;
-        bytes += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-bool CloseFile(int fd)
+bool CloseFileChecked(int fd)
 {
     return fd >= 0 && close(fd) == 0;
 }
