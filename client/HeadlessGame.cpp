@@ -1,3 +1,4 @@
+// The headless client's game state: what the host sends, kept for inspection.
 #include "client/HeadlessGame.h"
 
 #include "client/HeadlessServices.h"

@@ -1,3 +1,4 @@
+// The headless client's user interface, sound, environment, history and message objects.
 #include "client/HeadlessServices.h"
 
 #include "platform/Terminal.h"

@@ -1,3 +1,4 @@
+// The headless client's 16-bit screen and the sprite draws onto it.
 #include "client/HeadlessSurface.h"
 
 #include "client/HeadlessServices.h"

@@ -1,3 +1,4 @@
+// The host's memory manager over the C heap.
 #include "host/DefaultAllocator.h"
 
 #include "runtime/Allocation.h"

@@ -1,3 +1,4 @@
+// The performance counter and the millisecond clock over the monotonic clock.
 #include "platform/Clock.h"
 
 #include <time.h>

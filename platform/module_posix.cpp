@@ -1,3 +1,4 @@
+// Loading the game's libraries beside the executable with dlopen and dlsym.
 #include "platform/Module.h"
 
 #include <dlfcn.h>

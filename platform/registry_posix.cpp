@@ -1,3 +1,4 @@
+// The read-only settings store: a registry-style text file parsed into keys and values.
 #include "platform/Registry.h"
 
 #include <strings.h>

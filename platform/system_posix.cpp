@@ -1,3 +1,4 @@
+// Memory figures, system pages, local time and the file operations of start-up and the crash path.
 #include "platform/System.h"
 
 #include <errno.h>

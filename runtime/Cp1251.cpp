@@ -1,3 +1,4 @@
+// Windows-1251 to UTF-8 and back, for text that reaches or comes from a terminal.
 #include "runtime/Cp1251.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Formatting into the two static buffers used in turn.
 #include "runtime/FormatTemp.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The 15-bit linear congruential random source.
 #include "runtime/Random.h"
 
 namespace

@@ -1,3 +1,4 @@
+// One open key of the settings store, read for the host's settings strings.
 #include "runtime/RegistryKey.h"
 
 #include "platform/Registry.h"

@@ -1,3 +1,4 @@
+// The shared service pointers of this module (each module that links the run-time library has its own).
 #include "runtime/Services.h"
 
 IMemoryManager* g_pMemoryManager = nullptr;

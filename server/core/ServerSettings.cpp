@@ -1,3 +1,4 @@
+// The console variables Server reads, through the host's shared records.
 #include "server/core/ServerSettings.h"
 
 #include "runtime/CVarList.h"
