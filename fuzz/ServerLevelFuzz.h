@@ -1,10 +1,10 @@
 // The server bound to a small engine of its own for the level fuzz targets: a heap
 // memory manager, an in-memory file system, a location map that loads nothing, and
-// one object kind for every type that reads `name: "N" { value V }` definitions and
-// stores the name and the value.
+// the tests' level object for every kind.
 #pragma once
 
 #include "FakeLocation.h"
+#include "LevelObject.h"
 #include "MemoryFileSystem.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
@@ -37,42 +37,9 @@ class CHeap final : public IMemoryManager
     }
 };
 
-class CFuzzObject final : public CServerObject
-{
-  public:
-    void ReadFromLevel(CScript* script, int32_t) override
-    {
-        m_techName = script->GetQuotedString('"');
-        script->ExpectToken("{");
-        char token[CScript::BUFFER_SIZE];
-        for (;;)
-        {
-            script->GetToken(token, 0);
-            if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
-                return;
-            if (std::strcmp(token, "value") == 0)
-                m_state.m_values[0] = script->GetInt();
-        }
-    }
-    void Save(CMemStream* stream) override
-    {
-        stream->WriteString(m_techName.c_str());
-        stream->WriteLong(m_state.m_values[0]);
-    }
-    void Load(CMemStream* stream, int32_t) override
-    {
-        char name[260];
-        stream->ReadString(name, sizeof(name));
-        m_techName.Assign(name);
-        m_state.m_values[0] = stream->ReadLong(0);
-    }
-    void Update() override {}
-    void Release() override {}
-};
-
 inline CServerObject* MakeObject()
 {
-    return new CFuzzObject;
+    return new CLevelObject;
 }
 
 // One bound server for the whole run; every input starts from an empty level.

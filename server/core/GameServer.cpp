@@ -46,21 +46,31 @@ void CGameServer::Shutdown()
     if (!m_initialised)
         return;
     m_dynamicTechNames.Clear();
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-    {
-        CServerObject* object = m_objects.Get(id);
-        object->Release();
-        delete object;
-    }
-    m_objects.ClearAll();
-    for (int32_t client = m_clients.NextUsed(0); client >= 0; client = m_clients.NextUsed(client + 1))
-        delete m_clients.Get(client);
-    m_clients.ClearAll();
+    ReleaseObjects();
+    DeleteClientSlots();
     FreeCellGroups();
     ClearLevelCache();
     ClearEntrances();
     FreeCoreScripts();
     m_initialised = 0;
+}
+
+void CGameServer::ReleaseObjects()
+{
+    ForEachObject(
+        [](CServerObject& object)
+        {
+            object.Release();
+            delete &object;
+        });
+    m_objects.ClearAll();
+}
+
+void CGameServer::DeleteClientSlots()
+{
+    for (int32_t client = m_clients.NextUsed(0); client >= 0; client = m_clients.NextUsed(client + 1))
+        delete m_clients.Get(client);
+    m_clients.ClearAll();
 }
 
 bool CGameServer::RegisterObject(int32_t id, CServerObject* object)

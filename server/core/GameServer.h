@@ -233,6 +233,19 @@ class CGameServer final : public IGameServer
     SText260 m_nextSpawnEntrance;
     int32_t m_turnBased = 0;
 
+    // Every object of the table in ascending id order, taking after each the next
+    // used id above it: objects added with a higher id are visited, removed ones
+    // skipped.
+    template <typename F> void ForEachObject(F visit)
+    {
+        for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+            visit(*m_objects.Get(id));
+    }
+    // Releases and deletes every object and client slot; the tables are left empty.
+    void ReleaseObjects();
+    void DeleteClientSlots();
+    // The animation globals of real time, and every object back in it.
+    void EnterRealTime();
     void ClearEntrances();
     void FreeCellGroups();
     void FreeCoreScripts();

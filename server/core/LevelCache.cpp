@@ -79,12 +79,7 @@ void CGameServer::UnloadLevel()
 {
     if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
         g_pEngine->m_pfnResetSounds();
-    g_walkAnimation = 5;
-    g_stayState = 0;
-    g_stayAnimation = 0;
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-        m_objects.Get(id)->EnterRTMode();
-    m_turnBased = 0;
+    EnterRealTime();
     m_turnBasedRequest = 0;
     m_postLoad = 0;
 
@@ -92,16 +87,8 @@ void CGameServer::UnloadLevel()
     if (!m_discardLevelState && !m_randomLocation && location != nullptr && location[0] != '\0')
         WriteLevelState();
 
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-    {
-        CServerObject* object = m_objects.Get(id);
-        object->Release();
-        delete object;
-    }
-    m_objects.ClearAll();
-    for (int32_t client = m_clients.NextUsed(0); client >= 0; client = m_clients.NextUsed(client + 1))
-        delete m_clients.Get(client);
-    m_clients.ClearAll();
+    ReleaseObjects();
+    DeleteClientSlots();
 
     FreeCellGroups();
     ClearEntrances();

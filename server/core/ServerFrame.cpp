@@ -31,8 +31,7 @@ void CGameServer::Frame()
     // 1. The one-time pass after a level was entered or a game loaded.
     if (m_postLoad)
     {
-        for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-            m_objects.Get(id)->OnLevelEntered();
+        ForEachObject([](CServerObject& object) { object.OnLevelEntered(); });
         m_postLoad = 0;
     }
     // 2.
@@ -40,8 +39,7 @@ void CGameServer::Frame()
 
     // 6. Every object, taking after each the next used id above it: objects added
     // with a higher id are updated in this frame, removed ones are skipped.
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-        m_objects.Get(id)->Update();
+    ForEachObject([](CServerObject& object) { object.Update(); });
 
     // 10, 11.
     FlushRemovals();
@@ -85,18 +83,21 @@ void CGameServer::SetTurnBased(int32_t force)
         g_stayState = 1;
         g_stayAnimation = 2;
         g_walkAnimation = 4;
-        for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-            m_objects.Get(id)->EnterTBMode();
+        ForEachObject([](CServerObject& object) { object.EnterTBMode(); });
         m_turnBased = 1;
         return;
     }
     // Leaving waits for the last round to end once rounds are counted; without a
     // turn manager every frame ends a round.
+    EnterRealTime();
+}
+
+void CGameServer::EnterRealTime()
+{
     g_walkAnimation = 5;
     g_stayState = 0;
     g_stayAnimation = 0;
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
-        m_objects.Get(id)->EnterRTMode();
+    ForEachObject([](CServerObject& object) { object.EnterRTMode(); });
     m_turnBased = 0;
 }
 

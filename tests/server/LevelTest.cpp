@@ -1,6 +1,7 @@
 // Levels: the settings script's sections read by the server, entering and leaving
 // levels, and the level cache.
 #include "FakeLocation.h"
+#include "LevelObject.h"
 #include "ServerFixture.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -17,46 +18,6 @@ using servertest::ServerTest;
 
 namespace
 {
-// A level object of the tests' kind: `name: "N" { value V x X }` in the settings
-// script; its record is the name, the value and x.
-class CLevelObject final : public CServerObject
-{
-  public:
-    void ReadFromLevel(CScript* script, int32_t) override
-    {
-        m_techName = script->GetQuotedString('"');
-        script->ExpectToken("{");
-        char token[CScript::BUFFER_SIZE];
-        for (;;)
-        {
-            script->GetToken(token, 0);
-            if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
-                return;
-            if (std::strcmp(token, "value") == 0)
-                m_state.m_values[0] = script->GetInt();
-            else if (std::strcmp(token, "x") == 0)
-                m_state.m_x = script->GetInt();
-        }
-    }
-    void Save(CMemStream* stream) override
-    {
-        stream->WriteString(m_techName.c_str());
-        stream->WriteLong(m_state.m_values[0]);
-        stream->WriteLong(m_state.m_x);
-    }
-    void Load(CMemStream* stream, int32_t) override
-    {
-        char name[260];
-        stream->ReadString(name, sizeof(name));
-        m_techName.Assign(name);
-        m_state.m_values[0] = stream->ReadLong(-1);
-        m_state.m_x = stream->ReadLong(-1);
-    }
-    void Update() override {}
-    void Release() override { Log().push_back("release " + std::string(m_techName.c_str())); }
-    void EnterRTMode() override { Log().push_back("rt " + std::string(m_techName.c_str())); }
-};
-
 CServerObject* MakeLevelObject()
 {
     return new CLevelObject;
@@ -76,6 +37,7 @@ class LevelTest : public ServerTest
     {
         ServerTest::SetUp();
         g_pLocation = &m_location;
+        CLevelObject::Notes() = [](const std::string& note) { Log().push_back(note); };
         for (int32_t kind : KINDS)
             SetObjectMaker(kind, MakeLevelObject, &m_previous[Index(kind)]);
         m_saved[0] = gv_addon->m_nValue;
@@ -89,6 +51,7 @@ class LevelTest : public ServerTest
         gv_random_location->SetInt(m_saved[1]);
         ServerTest::TearDown();
         g_pLocation = nullptr;
+        CLevelObject::Notes() = nullptr;
     }
     static int Index(int32_t kind)
     {
