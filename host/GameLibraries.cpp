@@ -5,8 +5,12 @@
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
+#include "host/PersonGlobals.h"
 #include "host/TextTables.h"
+#include "gamedata/AttackSounds.h"
 #include "gamedata/HostLocationMap.h"
+#include "gamedata/PersonDataContainer.h"
+#include "gamedata/WearManager.h"
 #include "net/NameRegistry.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
@@ -94,15 +98,15 @@ void FillEngineTable()
     g_engineApi.m_pDynamicLitNames = g_pDynamicLitNames;                    // 31
     g_engineApi.m_pRandomLitNames = g_pRandomLitNames;                      // 32
     g_engineApi.m_pItemSpecials = nullptr;                                  // 33
-    g_engineApi.m_pWearManager = nullptr;                                   // 34
+    g_engineApi.m_pWearManager = g_pWearManager;                            // 34
     g_engineApi.m_pMemoryManager = g_pMemoryManager;                        // 35
     g_engineApi.m_pInput = g_pInput;                                        // 36
     g_engineApi.m_pCmdSystem = g_pCmdSystem;                                // 37
-    g_engineApi.m_pPersonData = nullptr;                                    // 38
+    g_engineApi.m_pPersonData = g_pPersonData;                              // 38
     g_engineApi.m_pMagicData = nullptr;                                     // 39
     g_engineApi.m_pItemData = nullptr;                                      // 40
     g_engineApi.m_pLocation = g_pLocation;                                  // 41
-    g_engineApi.m_pAttackSounds = nullptr;                                  // 42
+    g_engineApi.m_pAttackSounds = g_pAttackSounds;                          // 42
     g_engineApi.m_pStartInfo = g_pStartInfo;                                // 43
     g_engineApi.m_reserved44 = nullptr;                                     // 44
     g_engineApi.m_reserved45 = nullptr;                                     // 45
@@ -157,6 +161,12 @@ void UnloadGameLibraries()
     // The client's shutdown word doubles as the bound flag.
     if (g_clientApi.m_pfnShutdown == nullptr)
         return;
+    // Server's persons hold records of the cache; none may outlive the library.
+    if (g_pPersonData != nullptr)
+    {
+        g_pPersonData->ReleaseAll();
+        g_pPersonData->ReleaseAll();
+    }
     g_serverApi.m_pfnShutdown();
     g_clientApi.m_pfnShutdown();
     g_pfnGetClientAPI = nullptr;

@@ -11,8 +11,12 @@
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
+#include "host/PersonGlobals.h"
 #include "host/TextTables.h"
+#include "gamedata/AttackSounds.h"
 #include "gamedata/HostLocationMap.h"
+#include "gamedata/PersonDataContainer.h"
+#include "gamedata/WearManager.h"
 #include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "net/NetSockets.h"
@@ -87,7 +91,13 @@ void HostStartup()
     // Only made here: the client library opens it for its window.
     g_pInput = Required(SYS_NEW CHostInput(plat::GetHeadlessInputBackend()), "the input");
     g_pLocation = Required(SYS_NEW CHostLocationMap, "the location");
+    g_pPersonData = Required(SYS_NEW CPersonDataContainer(g_pNameBuffer), "the person data");
     CreateTextTables();
+    g_pWearManager = Required(SYS_NEW CWearManager, "the wear manager");
+    g_pWearManager->Init("scripts\\herowear.scr", g_pItemTechName);
+    g_pPersonData->SetWearManager(g_pWearManager);
+    // Server loads the table at every level entry.
+    g_pAttackSounds = Required(SYS_NEW CAttackSounds, "the attack sounds");
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
     InitNetwork();
@@ -98,8 +108,10 @@ void HostShutdown()
     ShutdownNetwork();
     DestroyFileSystem();
     DeleteLiteraryNameTables();
+    DeleteHostObject(g_pAttackSounds);
     DeleteHostObject(g_pLocation);
     DeleteHostObject(g_pStartInfo);
+    DeleteHostObject(g_pPersonData);
     DeleteHostObject(g_pInput);
     DeleteHostObject(g_pNameRegistry);
     DeleteHostObject(g_pCmdSystem);
@@ -107,6 +119,7 @@ void HostShutdown()
     // The records are gone with the manager.
     RegisterHostCVars(nullptr);
     DeleteTextTables();
+    DeleteHostObject(g_pWearManager);
     DeleteSkillNames();
     if (g_pMemoryManager != nullptr)
         g_pMemoryManager->Shutdown();

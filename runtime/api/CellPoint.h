@@ -1,5 +1,5 @@
-// SCellPoint: one sub-cell of a location's grid, as cell groups and the persons'
-// paths store it.
+// SCellPoint: one sub-cell of a location's grid, as cell groups, the persons' paths
+// and their footprints store it.
 #pragma once
 
 #include <cstdint>

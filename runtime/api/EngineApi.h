@@ -10,15 +10,15 @@ class CCVarManager;
 class CNameTable;
 class CStringDB;
 class CItemSpecials;
-class CWearManager;
+class IWearManager;
 class IMemoryManager;
 class CInput;
 class CCmdSystem;
-class CPersonDataContainer;
+class IPersonData;
 class CMagicDataContainer;
 class IItemDataRegistry;
 class CLocationMap;
-class CAttackSounds;
+class IAttackSounds;
 class CGameStartInfo;
 struct SObjectState;
 struct SItemInfo;
@@ -77,15 +77,15 @@ struct SEngineApi
     CStringDB* m_pDynamicLitNames;                 // 31
     CStringDB* m_pRandomLitNames;                  // 32
     CItemSpecials* m_pItemSpecials;                // 33
-    CWearManager* m_pWearManager;                  // 34
+    IWearManager* m_pWearManager;                  // 34
     IMemoryManager* m_pMemoryManager;              // 35
     CInput* m_pInput;                              // 36
     CCmdSystem* m_pCmdSystem;                      // 37
-    CPersonDataContainer* m_pPersonData;           // 38
+    IPersonData* m_pPersonData;                    // 38
     CMagicDataContainer* m_pMagicData;             // 39
     IItemDataRegistry* m_pItemData;                // 40: the registry is the object's start
     CLocationMap* m_pLocation;                     // 41
-    CAttackSounds* m_pAttackSounds;                // 42
+    IAttackSounds* m_pAttackSounds;                // 42
     CGameStartInfo* m_pStartInfo;                  // 43
     void* m_reserved44;                            // 44
     void* m_reserved45;                            // 45
