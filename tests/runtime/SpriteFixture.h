@@ -5,7 +5,7 @@
 
 #include "CountingManager.h"
 #include "MemoryFileSystem.h"
-#include "SpriteWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 #include "runtime/Sprite.h"
 
 #include <gtest/gtest.h>

@@ -17,6 +17,7 @@ class CMemoryFileSystem final : public IFileSystem
     static constexpr int MAX_HANDLES = 31;
 
     void Add(const std::string& name, const std::string& bytes) { m_files[name] = bytes; }
+    void Remove(const std::string& name) { m_files.erase(name); }
     void AddFromDisk(const std::string& name, const std::string& path);
     int OpenHandles() const;
     int Opens() const { return m_opens; }

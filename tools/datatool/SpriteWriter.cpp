@@ -1,3 +1,4 @@
+// Writers of the .csx and 8-bit .bmp pictures the sprite loader reads.
 #include "SpriteWriter.h"
 
 namespace testing_support
