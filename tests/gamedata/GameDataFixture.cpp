@@ -54,6 +54,17 @@ void CGameDataTest::AddTechNames(const std::string& path, const std::vector<std:
     m_fs.Add(path, BuildSdb(records, true));
 }
 
+std::string CGameDataTest::FileBytes(const std::string& name)
+{
+    int handle = m_fs.Open(name.c_str(), 0);
+    if (handle == 0)
+        return "";
+    std::string bytes(m_fs.GetSize(handle), '\0');
+    m_fs.Read(bytes.data(), static_cast<uint32_t>(bytes.size()), handle);
+    m_fs.Close(&handle);
+    return bytes;
+}
+
 std::string CGameDataTest::SoundName(int32_t handle) const
 {
     if (handle < 0 || static_cast<std::size_t>(handle) >= m_sound.m_names.size())

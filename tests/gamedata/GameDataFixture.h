@@ -48,6 +48,8 @@ class CGameDataTest : public ::testing::Test
     ~CGameDataTest() override;
 
     void AddFiles(const FileMap& files);
+    // The bytes of a file of the game folder, "" when it is missing.
+    std::string FileBytes(const std::string& name);
     void AddTechNames(const std::string& path, const std::vector<std::pair<uint32_t, std::string>>& names);
     testing_support::CMemoryFileSystem m_fs;
     CRecordingSound m_sound;
