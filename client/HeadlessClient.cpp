@@ -1,6 +1,7 @@
 // The headless stand-in for the client library: it binds like the real one, prints
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessGame.h"
+#include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessStartArea.h"
 #include "platform/Clock.h"
@@ -154,6 +155,7 @@ void Client_Init()
         ++Record().m_inputInits;
         Record().m_inputInitResult = s_pEngine->m_pInput->Init(Client_GetMainWindow());
     }
+    RegisterHeadlessPersonCommands(s_pEngine);
 }
 
 void Client_Shutdown()

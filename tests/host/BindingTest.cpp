@@ -1,19 +1,24 @@
 // Binding real shared objects: the fixtures in the build folder and the real
 // Server and headless client.
+#include "MemoryFileSystem.h"
 #include "TestSupport.h"
 #include "client/HeadlessRecord.h"
 #include "gamedata/HostLocationMap.h"
+#include "gamedata/PersonDataContainer.h"
 #include "host/DefaultAllocator.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
 #include "host/HostMain.h"
 #include "host/HostStartInfo.h"
+#include "host/PersonGlobals.h"
 #include "platform/Module.h"
 #include "platform/Signals.h"
 #include "runtime/Allocation.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
+#include "runtime/Services.h"
+#include "tools/datatool/PersonSamples.h"
 
 #include <gtest/gtest.h>
 
@@ -102,6 +107,31 @@ TEST_F(BindingTest, EntryPointsAndInitsRunInOrderAndThePixelFormatIsCopied)
     s_calls.clear();
     UnloadGameLibraries();
     EXPECT_TRUE(s_calls.empty());
+}
+
+TEST_F(BindingTest, UnbindingReleasesThePersonDataBeforeServerShutsDown)
+{
+    ASSERT_EQ(Bind(Fixture("fixture_server"), Fixture("fixture_client")), "");
+    // The person's files exist only while it is acquired.
+    testing_support::CMemoryFileSystem files;
+    SSamplePerson person;
+    person.soundShader.clear();
+    for (const auto& [name, bytes] : BuildSamplePerson(person))
+        files.Add(name, bytes);
+    IFileSystem* host = g_pFileSystem;
+    g_pFileSystem = &files;
+    ASSERT_NE(g_pPersonData->AcquirePerson("orc", nullptr), nullptr);
+    ASSERT_NE(g_pPersonData->AcquirePerson("orc", nullptr), nullptr);
+    g_pFileSystem = host;
+    auto probe = reinterpret_cast<void (*)(const char*)>(
+        plat::GetModuleSymbol(g_hServerLib, "FixtureProbePersonAtShutdown"));
+    ASSERT_NE(probe, nullptr);
+    probe("orc");
+    s_calls.clear();
+    UnloadGameLibraries();
+    std::vector<std::string> expected = {"server shutdown", "person data released", "client shutdown"};
+    EXPECT_EQ(s_calls, expected);
+    EXPECT_EQ(g_pPersonData->FindCached("orc"), nullptr);
 }
 
 TEST_F(BindingTest, EngineTableHoldsTheHostObjectsAndFunctions)

@@ -2,6 +2,7 @@
 // files, and lists what an archive holds.
 #include "LocationWriter.h"
 #include "PakWriter.h"
+#include "PersonSamples.h"
 #include "SdbWriter.h"
 
 #include "runtime/ByteReader.h"
@@ -25,7 +26,10 @@ int Usage()
                          "      --utf8 turns the listing's UTF-8 into Windows-1251\n"
                          "  datatool list ARCHIVE.pak\n"
                          "  datatool location OUT.lvl OUT.sef [--utf8] LISTING\n"
-                         "      the block file and the settings script of a location from its listing\n");
+                         "      the block file and the settings script of a location from its listing\n"
+                         "  datatool demo-persons FOLDER\n"
+                         "      writes the demo person, the hero's wear set and their scripts into FOLDER\n"
+                         "      and prints one NAME=FILE line per file, for datatool pak\n");
     return 2;
 }
 
@@ -185,6 +189,55 @@ int ListPak(int argc, char** argv)
     }
     return 0;
 }
+// The demo game's person "guard", the hero's "noweapon_thrw" wear set with the
+// "leather" look of ITEM_LEATHER_ARMOR, and the attack sounds.
+int DemoPersons(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    FileMap files;
+    SSamplePerson guard;
+    guard.name = "guard";
+    guard.frameWidth = 24;
+    guard.frameHeight = 32;
+    guard.animations = {{0x4, 1}, {0x1, 1}, {0x10, 4}, {0x400, 2}, {0x10000, 6}};
+    guard.script = {"height: 70", "material_armor: \"metal\"", "material_weapon: \"metal_hack\"",
+                    "distance_attack: 1", "frame_apply:", "{", "attack_0: 4", "}"};
+    guard.soundShader = {"suffer: \"sound\\guard_suffer.wav\"", "die: \"sound\\guard_die.wav\"",
+                         "attack_0: \"sound\\guard_swing.wav\"", "moved:", "{", "step: 1", "step: 3",
+                         "ground: \"sound\\step_ground.wav\"", "grass: \"sound\\step_grass.wav\"", "}"};
+    files = BuildSamplePerson(guard);
+    SSampleWearSet hero;
+    hero.frameWidth = 24;
+    hero.frameHeight = 32;
+    hero.animations = {{0x4, 1}, {0x10, 4}, {0x10000, 8}};
+    hero.armorItem = "ITEM_LEATHER_ARMOR";
+    hero.armorRect = {6, 10, 18, 22};
+    hero.armorLayers = {3, 3, 1, 3, 3};
+    hero.heroScript = {"height: 78", "material_weapon: \"hand\""};
+    for (auto& [name, bytes] : BuildSampleWearSet(hero))
+        files[name] = bytes;
+    std::vector<std::vector<std::string>> apply(13, std::vector<std::string>(4, "sound\\hit_flesh.wav"));
+    for (auto& row : apply)
+        row[1] = "sound\\hit_metal.wav";
+    files["scripts\\attack_sounds.scr"] =
+        BuildAttackSounds(apply, {{"HAND", {"sound\\swing_hand.wav", "", "", ""}},
+                                  {"T_SWORD", {"sound\\swing_sword.wav", "sound\\swing_sword2.wav", "", ""}},
+                                  {"T_STONE", {"sound\\throw_stone.wav", "", "", ""}}});
+    const std::string folder = argv[2];
+    int n = 0;
+    for (const auto& [name, bytes] : files)
+    {
+        const std::string path = folder + "/" + std::to_string(n++) + ".bin";
+        if (!WriteBinaryFile(path, bytes))
+        {
+            std::fprintf(stderr, "datatool: can't write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s=%s\n", name.c_str(), path.c_str());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -202,6 +255,8 @@ int main(int argc, char** argv)
             return ListPak(argc, argv);
         if (command == "location")
             return MakeLocation(argc, argv);
+        if (command == "demo-persons")
+            return DemoPersons(argc, argv);
     }
     catch (const std::exception& e)
     {
