@@ -1,0 +1,25 @@
+// A person's .pad file from arbitrary bytes, loaded with the person's pictures and
+// script beside it.
+#include "FuzzPersons.h"
+#include "gamedata/PersonDataContainer.h"
+#include "runtime/Exception.h"
+#include "tools/datatool/PersonSamples.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    CFuzzFiles& folder = FuzzPersonFolder();
+    static const FileMap s_person = BuildSamplePerson(SSamplePerson{});
+    folder.m_files = std::map<std::string, std::string>(s_person.begin(), s_person.end());
+    folder.m_files["persons\\orc\\orc.pad"] = std::string(reinterpret_cast<const char*>(data), size);
+    static char s_name[260];
+    CPersonDataContainer persons(s_name);
+    try
+    {
+        persons.AcquirePerson("orc", nullptr);
+    }
+    catch (const CException&)
+    {
+    }
+    persons.ReleaseAll();
+    return 0;
+}
