@@ -19,8 +19,8 @@ int32_t ItemType(const char* name)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CFuzzFiles& folder = FuzzPersonFolder();
-    folder.m_files["scripts\\attack_sounds.scr"] = std::string(reinterpret_cast<const char*>(data), size);
+    testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
+    folder.Add("scripts\\attack_sounds.scr", std::string(reinterpret_cast<const char*>(data), size));
     CAttackSounds sounds;
     sounds.SetItemTypeLookup(ItemType);
     try

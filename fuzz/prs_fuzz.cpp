@@ -7,10 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    CFuzzFiles& folder = FuzzPersonFolder();
+    testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
     static const FileMap s_person = BuildSamplePerson(SSamplePerson{});
-    folder.m_files = std::map<std::string, std::string>(s_person.begin(), s_person.end());
-    folder.m_files["scripts\\persons_res\\orc.prs"] = std::string(reinterpret_cast<const char*>(data), size);
+    for (const auto& [name, bytes] : s_person)
+        folder.Add(name, bytes);
+    folder.Add("scripts\\persons_res\\orc.prs", std::string(reinterpret_cast<const char*>(data), size));
     static char s_name[260];
     CPersonDataContainer persons(s_name);
     try

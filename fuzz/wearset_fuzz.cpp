@@ -11,13 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    CFuzzFiles& folder = FuzzPersonFolder();
+    testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
     static const FileMap s_set = BuildSampleWearSet(SSampleWearSet{});
-    folder.m_files = std::map<std::string, std::string>(s_set.begin(), s_set.end());
+    for (const auto& [name, bytes] : s_set)
+        folder.Add(name, bytes);
     static const char* const kTargets[] = {"wear\\noweapon_thrw\\noweapon_thrw.had",
                                            "wear\\noweapon_thrw\\armor\\leather\\leather.iad",
                                            "wear\\noweapon_thrw\\seq\\tb_go_armor.seq"};
-    folder.m_files[kTargets[data[0] % 3]] = std::string(reinterpret_cast<const char*>(data + 1), size - 1);
+    folder.Add(kTargets[data[0] % 3], std::string(reinterpret_cast<const char*>(data + 1), size - 1));
     CNameTable items(8);
     items.Add("ITEM_LEATHER", 20);
     CWearManager wear;

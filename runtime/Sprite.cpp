@@ -276,6 +276,17 @@ int CSprite::Create(uint32_t width, uint32_t height, uint32_t paletteCount, cons
     return 1;
 }
 
+namespace
+{
+// A select over the whole span, so that it runs in vector registers: the hero's
+// composed sprites are painted this way. The spans must not overlap.
+void KeyedCopy(const uint8_t* __restrict in, uint8_t* __restrict out, int32_t width, uint8_t key)
+{
+    for (int32_t i = 0; i < width; ++i)
+        out[i] = in[i] != key ? in[i] : out[i];
+}
+} // namespace
+
 int CSprite::Blit(CSprite* destination, int32_t srcX, int32_t srcY, int32_t dstX, int32_t dstY, int32_t width,
                   int32_t height) const
 {
@@ -304,9 +315,12 @@ int CSprite::Blit(CSprite* destination, int32_t srcX, int32_t srcY, int32_t dstX
         if (m_state == SPRITE_RAW && m_pPixels != nullptr)
         {
             const uint8_t* in = m_pPixels + uint64_t(srcY + r) * m_width + srcX;
-            for (int32_t i = 0; i < width; ++i)
-                if (in[i] != key)
-                    out[dstX + i] = in[i];
+            if (destination != this)
+                KeyedCopy(in, out + dstX, width, key);
+            else
+                for (int32_t i = 0; i < width; ++i)
+                    if (in[i] != key)
+                        out[dstX + i] = in[i];
         }
         else if (m_state == SPRITE_RLE && m_pRowOffsets != nullptr)
         {

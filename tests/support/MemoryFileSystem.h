@@ -18,6 +18,7 @@ class CMemoryFileSystem final : public IFileSystem
 
     void Add(const std::string& name, const std::string& bytes) { m_files[name] = bytes; }
     void Remove(const std::string& name) { m_files.erase(name); }
+    void Clear() { m_files.clear(); }
     void AddFromDisk(const std::string& name, const std::string& path);
     int OpenHandles() const;
     int Opens() const { return m_opens; }

@@ -56,7 +56,7 @@ std::string SamplePicture(uint32_t width, uint32_t height, const std::vector<uin
     picture.transparentColour = 0xFF00FF;
     picture.width = width;
     picture.height = height;
-    testing_support::AddPlainRows(picture, pixels, SAMPLE_TRANSPARENT);
+    testing_support::AddRunRows(picture, pixels, SAMPLE_TRANSPARENT);
     return testing_support::WriteCsx(picture);
 }
 

@@ -45,6 +45,38 @@ void AddPlainRows(SCsxPicture& picture, const std::vector<uint8_t>& pixels, uint
     }
 }
 
+void AddRunRows(SCsxPicture& picture, const std::vector<uint8_t>& pixels, uint8_t transparentIndex)
+{
+    for (std::size_t start = 0; start + picture.width <= pixels.size(); start += picture.width)
+    {
+        std::vector<uint8_t> coded;
+        for (uint32_t i = 0; i < picture.width;)
+        {
+            const uint8_t v = pixels[start + i];
+            uint32_t n = 1;
+            while (n < 255 && i + n < picture.width && pixels[start + i + n] == v)
+                ++n;
+            if (n >= 2)
+            {
+                if (v == transparentIndex)
+                    coded.insert(coded.end(), {'l', uint8_t(n)});
+                else
+                    coded.insert(coded.end(), {'j', v, uint8_t(n)});
+            }
+            else if (v == transparentIndex)
+                coded.push_back('i');
+            else
+            {
+                if (v >= 'i' && v <= 'l')
+                    coded.push_back('k');
+                coded.push_back(v);
+            }
+            i += n;
+        }
+        AddCodedRow(picture, coded);
+    }
+}
+
 std::string WriteCsx(const SCsxPicture& picture)
 {
     std::string out;

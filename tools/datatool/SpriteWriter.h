@@ -28,6 +28,9 @@ void AddCodedRow(SCsxPicture& picture, const std::vector<uint8_t>& coded);
 // transparent index, 'k' before a value that reads as a code. Independent of the
 // loader's own coder on purpose.
 void AddPlainRows(SCsxPicture& picture, const std::vector<uint8_t>& pixels, uint8_t transparentIndex);
+// The same rows coded with runs: 'l' n for transparent runs, 'j' v n for runs of a
+// value (n at most 255), single pixels as AddPlainRows writes them.
+void AddRunRows(SCsxPicture& picture, const std::vector<uint8_t>& pixels, uint8_t transparentIndex);
 std::string WriteCsx(const SCsxPicture& picture);
 
 struct SBmpPicture
