@@ -32,7 +32,10 @@ class CBenchSound final : public IClientSound
   public:
     int32_t LoadSound(const char*, int32_t forced) override { return forced >= 0 ? forced : m_next++; }
     void ReleaseAll() override { m_next = 0; }
-    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override { return LoadSound(name, -1); }
+    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override
+    {
+        return LoadSound(name, -1);
+    }
     void Release(int32_t*) override {}
 
   private:

@@ -28,11 +28,11 @@ constexpr int32_t HERO_Y = 100;
 constexpr uint16_t BACKGROUND = 0;
 
 const char* const kSlotNames[PERSON_ANIMATION_COUNT] = {
-    "rt_stay", "rt_fun", "tb_stay", "tb_fun", "tb_go", "rt_go", "cast", "suffer",
-    "die", "start_attack", "stop_attack", "hits0", "hits1", "hits2", "hits3", "run"};
-const char* const kSoundNames[SOUND_COUNT] = {"rt_fun", "tb_fun", "suffer", "die",  "attack_0",
+    "rt_stay", "rt_fun",       "tb_stay",     "tb_fun", "tb_go", "rt_go", "cast",  "suffer",
+    "die",     "start_attack", "stop_attack", "hits0",  "hits1", "hits2", "hits3", "run"};
+const char* const kSoundNames[SOUND_COUNT] = {"rt_fun",   "tb_fun",   "suffer",   "die",    "attack_0",
                                               "attack_1", "attack_2", "attack_3", "ground", "grass",
-                                              "sand",   "wood",   "stone",  "water", "snow"};
+                                              "sand",     "wood",     "stone",    "water",  "snow"};
 
 void Print(const std::string& line)
 {
@@ -70,9 +70,10 @@ void PrintAnimations(const SPersonData& record)
             continue;
         const CSprite* sprite = anim->m_pSprite;
         const CSprite* shadow = anim->m_pShadow;
-        Print(Format("  %s: %u frames of %ux%u, sprite %ux%u, shadow %ux%u%s", kSlotNames[slot], anim->m_frameCount,
-                     anim->m_frameWidth, anim->m_frameHeight, sprite ? sprite->m_width : 0,
-                     sprite ? sprite->m_height : 0, shadow ? shadow->m_width : 0, shadow ? shadow->m_height : 0,
+        Print(Format("  %s: %u frames of %ux%u, sprite %ux%u, shadow %ux%u%s", kSlotNames[slot],
+                     anim->m_frameCount, anim->m_frameWidth, anim->m_frameHeight,
+                     sprite ? sprite->m_width : 0, sprite ? sprite->m_height : 0,
+                     shadow ? shadow->m_width : 0, shadow ? shadow->m_height : 0,
                      record.m_borrowed[slot] ? " (shared)" : ""));
     }
 }
@@ -168,8 +169,9 @@ void Cmd_Person(CArgList* args)
             int32_t handle = person->m_sounds[i];
             if (handle < 0)
                 continue;
-            const char* sound =
-                static_cast<std::size_t>(handle) < loaded.size() ? loaded[static_cast<std::size_t>(handle)].c_str() : "?";
+            const char* sound = static_cast<std::size_t>(handle) < loaded.size()
+                                    ? loaded[static_cast<std::size_t>(handle)].c_str()
+                                    : "?";
             sounds += Format(" %s=%d (%s)", kSoundNames[i], handle, sound);
         }
         Print(sounds);

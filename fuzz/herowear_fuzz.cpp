@@ -9,7 +9,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
     folder.Add("scripts\\herowear.scr", std::string(reinterpret_cast<const char*>(data), size));
     CNameTable items(8);
-    const char* const names[] = {"ITEM_SWORD", "ITEM_BOW", "ITEM_LEATHER", "ITEM_PLATE", "ITEM_CAP", "ITEM_SHIELD"};
+    const char* const names[] = {"ITEM_SWORD", "ITEM_BOW", "ITEM_LEATHER",
+                                 "ITEM_PLATE", "ITEM_CAP", "ITEM_SHIELD"};
     for (uint32_t i = 0; i < 6; ++i)
         items.Add(names[i], i + 1);
     CWearManager wear;

@@ -141,8 +141,7 @@ SPersonData* CPersonDataContainer::AcquireHero(SWearDesc* desc, uint32_t* key)
             m_pWearDesc = &unpacked;
         // The key is also the id of its text, so a hero travels like any person.
         int32_t known = -1;
-        if (m_pTechNames == nullptr ||
-            (!m_pTechNames->Add(name, *key) && !m_pTechNames->GetId(name, &known)))
+        if (m_pTechNames == nullptr || (!m_pTechNames->Add(name, *key) && !m_pTechNames->GetId(name, &known)))
         {
             m_pWearDesc = nullptr;
             throw CException("Где Dorun?...");

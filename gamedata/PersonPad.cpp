@@ -37,12 +37,12 @@ struct SStateAnimation
 
 // The order in which a person's animations are read.
 const SStateAnimation kStates[] = {
-    {"tb_stay", 0x4, PERSON_ANIMATION_TB_STAY},     {"rt_stay", 0x1, PERSON_ANIMATION_RT_STAY},
-    {"tb_fun", 0x8, PERSON_ANIMATION_TB_FUN},       {"rt_fun", 0x2, PERSON_ANIMATION_RT_FUN},
-    {"tb_go", 0x10, PERSON_ANIMATION_TB_GO},        {"rt_go", 0x20, PERSON_ANIMATION_RT_GO},
-    {"cast", 0x40, PERSON_ANIMATION_CAST},          {"suffer", 0x80, PERSON_ANIMATION_SUFFER},
-    {"die", 0x100, PERSON_ANIMATION_DIE},           {"hits0", 0x10000, PERSON_ANIMATION_ATTACK_0},
-    {"hits1", 0x20000, PERSON_ANIMATION_ATTACK_1},  {"hits2", 0x40000, PERSON_ANIMATION_ATTACK_2},
+    {"tb_stay", 0x4, PERSON_ANIMATION_TB_STAY},    {"rt_stay", 0x1, PERSON_ANIMATION_RT_STAY},
+    {"tb_fun", 0x8, PERSON_ANIMATION_TB_FUN},      {"rt_fun", 0x2, PERSON_ANIMATION_RT_FUN},
+    {"tb_go", 0x10, PERSON_ANIMATION_TB_GO},       {"rt_go", 0x20, PERSON_ANIMATION_RT_GO},
+    {"cast", 0x40, PERSON_ANIMATION_CAST},         {"suffer", 0x80, PERSON_ANIMATION_SUFFER},
+    {"die", 0x100, PERSON_ANIMATION_DIE},          {"hits0", 0x10000, PERSON_ANIMATION_ATTACK_0},
+    {"hits1", 0x20000, PERSON_ANIMATION_ATTACK_1}, {"hits2", 0x40000, PERSON_ANIMATION_ATTACK_2},
     {"hits3", 0x80000, PERSON_ANIMATION_ATTACK_3},
 };
 
@@ -136,7 +136,8 @@ void CPersonDataContainer::LoadPad(SPersonData* record)
     if (handle == 0)
         CantOpen(path);
     const uint32_t size = g_pFileSystem->GetSize(handle);
-    uint8_t* file = size != 0xFFFFFFFFu && size >= PAD_HEADER ? static_cast<uint8_t*>(SysAlloc(size)) : nullptr;
+    uint8_t* file =
+        size != 0xFFFFFFFFu && size >= PAD_HEADER ? static_cast<uint8_t*>(SysAlloc(size)) : nullptr;
     const bool whole = file != nullptr && g_pFileSystem->Read(file, size, handle) == size;
     g_pFileSystem->Close(&handle);
     if (!whole)
@@ -188,7 +189,8 @@ void CPersonDataContainer::LoadPad(SPersonData* record)
         {
             const uint8_t* p = file + end + 4;
             for (uint32_t i = 0; i < cells; ++i, p += 8)
-                record->m_pFootprint[i] = SCellPoint{static_cast<int32_t>(LoadU32(p)), static_cast<int32_t>(LoadU32(p + 4))};
+                record->m_pFootprint[i] =
+                    SCellPoint{static_cast<int32_t>(LoadU32(p)), static_cast<int32_t>(LoadU32(p + 4))};
         }
     }
     SysFree(file);

@@ -24,7 +24,7 @@
 
 namespace
 {
-const char* const kDefaultBodyParts[BODY_PART_COUNT] = {"golova",  "levaia_ruka", "pravaia_ruka",
+const char* const kDefaultBodyParts[BODY_PART_COUNT] = {"golova", "levaia_ruka", "pravaia_ruka",
                                                         "korpus", "levaia_noga", "pravaia_noga"};
 
 struct SKeyValue
@@ -34,19 +34,18 @@ struct SKeyValue
 };
 
 const SKeyValue kMaterials[] = {{"flesh", 0}, {"metal", 1}, {"stone", 2}, {"wood", 3}};
-const SKeyValue kWeaponSounds[] = {{"hand", 0},         {"gun", 1},           {"stone", 2},
-                                   {"bow", 3},          {"metal_throw", 4},   {"metal_hack", 5},
-                                   {"metal_crush", 6},  {"stone_throw", 7},   {"stone_hack", 8},
-                                   {"stone_crush", 9},  {"wood_throw", 10},   {"wood_hack", 11},
-                                   {"wood_crush", 12}};
-const SKeyValue kBodyPartKeys[] = {{"head:", BODY_PART_HEAD},          {"left_hand:", BODY_PART_LEFT_HAND},
-                                   {"right_hand:", BODY_PART_RIGHT_HAND}, {"body:", BODY_PART_BODY},
-                                   {"left_leg:", BODY_PART_LEFT_LEG},    {"right_leg:", BODY_PART_RIGHT_LEG}};
+const SKeyValue kWeaponSounds[] = {
+    {"hand", 0},        {"gun", 1},         {"stone", 2},       {"bow", 3},        {"metal_throw", 4},
+    {"metal_hack", 5},  {"metal_crush", 6}, {"stone_throw", 7}, {"stone_hack", 8}, {"stone_crush", 9},
+    {"wood_throw", 10}, {"wood_hack", 11},  {"wood_crush", 12}};
+const SKeyValue kBodyPartKeys[] = {
+    {"head:", BODY_PART_HEAD}, {"left_hand:", BODY_PART_LEFT_HAND}, {"right_hand:", BODY_PART_RIGHT_HAND},
+    {"body:", BODY_PART_BODY}, {"left_leg:", BODY_PART_LEFT_LEG},   {"right_leg:", BODY_PART_RIGHT_LEG}};
 const SKeyValue kSurfaces[] = {{"ground:", STEP_GROUND}, {"grass:", STEP_GRASS}, {"sand:", STEP_SAND},
                                {"wood:", STEP_WOOD},     {"stone:", STEP_STONE}, {"water:", STEP_WATER},
                                {"snow:", STEP_SNOW}};
-const SKeyValue kShaderSounds[] = {{"suffer:", SOUND_SUFFER}, {"die:", SOUND_DIE}, {"tb_fun:", SOUND_TB_FUN},
-                                   {"rt_fun:", SOUND_RT_FUN}};
+const SKeyValue kShaderSounds[] = {
+    {"suffer:", SOUND_SUFFER}, {"die:", SOUND_DIE}, {"tb_fun:", SOUND_TB_FUN}, {"rt_fun:", SOUND_RT_FUN}};
 
 template <std::size_t N> int32_t Lookup(const SKeyValue (&table)[N], const char* key, int32_t otherwise)
 {
@@ -122,7 +121,8 @@ void CPersonDataContainer::ParsePersonRes(const char* path, SPersonData* record)
         else if (std::strcmp(token, "material_armor:") == 0)
             record->m_materialArmor = Lookup(kMaterials, script.GetQuotedString('"').c_str(), MATERIAL_FLESH);
         else if (std::strcmp(token, "material_weapon:") == 0)
-            record->m_weaponSound = Lookup(kWeaponSounds, script.GetQuotedString('"').c_str(), WEAPON_SOUND_HAND);
+            record->m_weaponSound =
+                Lookup(kWeaponSounds, script.GetQuotedString('"').c_str(), WEAPON_SOUND_HAND);
         else if (std::strcmp(token, "person_type:") == 0)
         {
             SText260 type = script.GetQuotedString('"');
@@ -218,7 +218,8 @@ void CPersonDataContainer::ReadSoundShader(CScript& script, SPersonData* record)
                     record->m_stepFrames[record->m_stepFrameCount++] = frame;
                 continue;
             }
-            record->m_sounds[Lookup(kSurfaces, token, STEP_GROUND)] = RegisterSound(script.GetQuotedString('"'));
+            record->m_sounds[Lookup(kSurfaces, token, STEP_GROUND)] =
+                RegisterSound(script.GetQuotedString('"'));
         }
     }
 }

@@ -28,8 +28,8 @@ const char* const kStanceNames[WEAR_STANCE_COUNT] = {"noweapon_thrw",  "onehand_
                                                      "two_axes_maces", "two_spears_staffs", "bows",
                                                      "xbows_guns"};
 const char* const kActionNames[CWearManager::ANIMATIONS] = {
-    "rt_stay", "rt_fun", "tb_stay", "tb_fun", "tb_go", "rt_go", nullptr, "suffer",
-    "die",     "ss_attack", nullptr, "hits0", "hits1", "hits2", "hits3", "run"};
+    "rt_stay", "rt_fun",    "tb_stay", "tb_fun", "tb_go", "rt_go", nullptr, "suffer",
+    "die",     "ss_attack", nullptr,   "hits0",  "hits1", "hits2", "hits3", "run"};
 // Key field of each part: shift and widest variant.
 const int kKeyShift[WEAR_PART_COUNT] = {16, 0, 4, 8, 12};
 const int32_t kMaxVariant[WEAR_PART_COUNT] = {255, 15, 15, 15, 15};
@@ -82,8 +82,7 @@ const char* CWearManager::ActionName(int slot)
 
 int CWearManager::Directions(int slot)
 {
-    return slot == PERSON_ANIMATION_TB_GO || slot == PERSON_ANIMATION_RT_GO ||
-                   slot == PERSON_ANIMATION_RT_RUN
+    return slot == PERSON_ANIMATION_TB_GO || slot == PERSON_ANIMATION_RT_GO || slot == PERSON_ANIMATION_RT_RUN
                ? 9
                : 5;
 }
@@ -92,22 +91,38 @@ int CWearManager::SlotOfBit(uint32_t bit)
 {
     switch (bit)
     {
-    case 0x1: return 0;
-    case 0x2: return 1;
-    case 0x4: return 2;
-    case 0x8: return 3;
-    case 0x10: return 4;
-    case 0x20: return 5;
-    case 0x40: return 6;
-    case 0x80: return 7;
-    case 0x100: return 8;
-    case 0x200: return 15;
-    case 0x400: return 9;
-    case 0x10000: return 11;
-    case 0x20000: return 12;
-    case 0x40000: return 13;
-    case 0x80000: return 14;
-    default: return -1;
+    case 0x1:
+        return 0;
+    case 0x2:
+        return 1;
+    case 0x4:
+        return 2;
+    case 0x8:
+        return 3;
+    case 0x10:
+        return 4;
+    case 0x20:
+        return 5;
+    case 0x40:
+        return 6;
+    case 0x80:
+        return 7;
+    case 0x100:
+        return 8;
+    case 0x200:
+        return 15;
+    case 0x400:
+        return 9;
+    case 0x10000:
+        return 11;
+    case 0x20000:
+        return 12;
+    case 0x40000:
+        return 13;
+    case 0x80000:
+        return 14;
+    default:
+        return -1;
     }
 }
 
@@ -224,12 +239,18 @@ int32_t CWearManager::ItemOf(const SWearDesc* desc, int part)
 {
     switch (part)
     {
-    case WEAR_WEAPON: return desc->m_weapon;
-    case WEAR_ARMOR: return desc->m_armor;
-    case WEAR_SHIELD: return desc->m_shield;
-    case WEAR_HELMET: return desc->m_helmet;
-    case WEAR_ELBARMS: return desc->m_elbarms;
-    default: return -1;
+    case WEAR_WEAPON:
+        return desc->m_weapon;
+    case WEAR_ARMOR:
+        return desc->m_armor;
+    case WEAR_SHIELD:
+        return desc->m_shield;
+    case WEAR_HELMET:
+        return desc->m_helmet;
+    case WEAR_ELBARMS:
+        return desc->m_elbarms;
+    default:
+        return -1;
     }
 }
 
@@ -258,7 +279,8 @@ int32_t CWearManager::GetStance(SWearDesc* desc)
         return WEAR_STANCE_NOWEAPON;
     int32_t variant = Variant(WEAR_WEAPON, desc->m_weapon);
     uintptr_t stance = 0;
-    if (variant == 0 || m_pStanceMap == nullptr || !m_pStanceMap->Find(static_cast<uint32_t>(variant), &stance))
+    if (variant == 0 || m_pStanceMap == nullptr ||
+        !m_pStanceMap->Find(static_cast<uint32_t>(variant), &stance))
         return -1;
     return static_cast<int32_t>(static_cast<uint32_t>(stance));
 }
@@ -307,12 +329,23 @@ int CWearManager::UnpackKey(uint32_t key, SWearDesc* out)
         }
         switch (part)
         {
-        case WEAR_WEAPON: out->m_weapon = item; break;
-        case WEAR_ARMOR: out->m_armor = item; break;
-        case WEAR_SHIELD: out->m_shield = item; break;
-        case WEAR_HELMET: out->m_helmet = item; break;
-        case WEAR_ELBARMS: out->m_elbarms = item; break;
-        default: break;
+        case WEAR_WEAPON:
+            out->m_weapon = item;
+            break;
+        case WEAR_ARMOR:
+            out->m_armor = item;
+            break;
+        case WEAR_SHIELD:
+            out->m_shield = item;
+            break;
+        case WEAR_HELMET:
+            out->m_helmet = item;
+            break;
+        case WEAR_ELBARMS:
+            out->m_elbarms = item;
+            break;
+        default:
+            break;
         }
     }
     out->m_stance = GetStance(out);

@@ -30,8 +30,8 @@
 #include "runtime/api/IFileSystem.h"
 
 #include <bit>
-#include <initializer_list>
 #include <cstring>
+#include <initializer_list>
 
 namespace
 {
@@ -74,8 +74,8 @@ CSprite* CreateComposite(uint64_t width, uint64_t height)
     CSprite* sprite = SYS_NEW CSprite;
     if (sprite == nullptr)
         return nullptr;
-    if (!sprite->Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), CSprite::MAX_PALETTE, nullptr,
-                        0, CWearManager::TRANSPARENT_COLOUR))
+    if (!sprite->Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), CSprite::MAX_PALETTE,
+                        nullptr, 0, CWearManager::TRANSPARENT_COLOUR))
     {
         delete sprite;
         return nullptr;
@@ -145,16 +145,16 @@ bool ReadDataBlock(CByteReader& reader, void*& block)
 
 // A copy whose positions, counted in 64 bits, must also fit the painter's words;
 // false when refused.
-bool Paint(const CSprite* source, CSprite* destination, int64_t srcX, int64_t srcY, int64_t dstX, int64_t dstY,
-           int64_t width, int64_t height)
+bool Paint(const CSprite* source, CSprite* destination, int64_t srcX, int64_t srcY, int64_t dstX,
+           int64_t dstY, int64_t width, int64_t height)
 {
     for (int64_t value : {srcX, srcY, dstX, dstY, width, height})
     {
         if (value < 0 || value > INT32_MAX)
             return false;
     }
-    return source->Blit(destination, int32_t(srcX), int32_t(srcY), int32_t(dstX), int32_t(dstY), int32_t(width),
-                        int32_t(height)) != 0;
+    return source->Blit(destination, int32_t(srcX), int32_t(srcY), int32_t(dstX), int32_t(dstY),
+                        int32_t(width), int32_t(height)) != 0;
 }
 } // namespace
 
@@ -234,7 +234,8 @@ bool CWearManager::ReadSeq(const char* stance, int slot, int part)
     auto& order = m_layerOrder[slot][part];
     std::memset(order, LAYER_NONE, sizeof(order));
     uint32_t size = 0;
-    uint8_t* file = ReadWhole(FormatTemp("wear\\%s\\seq\\%s_%s.seq", stance, ActionName(slot), PartName(part)), &size);
+    uint8_t* file =
+        ReadWhole(FormatTemp("wear\\%s\\seq\\%s_%s.seq", stance, ActionName(slot), PartName(part)), &size);
     if (file == nullptr)
         return false;
     bool ok = size >= 1 && file[0] != 0;
@@ -379,7 +380,8 @@ int CWearManager::LoadWearSet(SWearDesc* desc, SPersonData* record)
         const char* group = GroupName(part, Variant(part, ItemOf(desc, part)));
         if (group == nullptr)
             continue;
-        if (!ReadIad(FormatTemp("wear\\%s\\%s\\%s\\%s.iad", stance, PartName(part), group, group), m_partAnims[part]))
+        if (!ReadIad(FormatTemp("wear\\%s\\%s\\%s\\%s.iad", stance, PartName(part), group, group),
+                     m_partAnims[part]))
             FreePartLayouts(part);
     }
 
@@ -404,8 +406,10 @@ int CWearManager::LoadWearSet(SWearDesc* desc, SPersonData* record)
             if (group == nullptr || layout.m_key == 0 || layout.m_rectCount < cellCount ||
                 layout.m_shadowRectCount < shadowCellCount)
                 continue;
-            m_pPart[part] = LoadPartSprite(FormatTemp("wear\\%s\\%s\\%s\\animation\\%s", stance, PartName(part), group, action));
-            m_pPartShadow[part] = LoadPartSprite(FormatTemp("wear\\%s\\%s\\%s\\shadows\\%s", stance, PartName(part), group, action));
+            m_pPart[part] = LoadPartSprite(
+                FormatTemp("wear\\%s\\%s\\%s\\animation\\%s", stance, PartName(part), group, action));
+            m_pPartShadow[part] = LoadPartSprite(
+                FormatTemp("wear\\%s\\%s\\%s\\shadows\\%s", stance, PartName(part), group, action));
             if (m_pPart[part] == nullptr || m_pPartShadow[part] == nullptr || !ReadSeq(stance, slot, part))
             {
                 DeleteSprite(m_pPart[part]);
@@ -426,7 +430,8 @@ int CWearManager::LoadWearSet(SWearDesc* desc, SPersonData* record)
     for (int i = 0; i < 4; ++i)
     {
         const SPersonAnim* attack = record->m_anims[PERSON_ANIMATION_ATTACK_0 + i];
-        record->m_attackHitFrame[i] = attack != nullptr && attack->m_pSprite != nullptr && attack->m_frameCount >= 8 ? 6 : 0;
+        record->m_attackHitFrame[i] =
+            attack != nullptr && attack->m_pSprite != nullptr && attack->m_frameCount >= 8 ? 6 : 0;
     }
     if (!record->m_borrowed[PERSON_ANIMATION_STOP_ATTACK])
         CPersonDataContainer::FreeAnimation(record->m_anims[PERSON_ANIMATION_STOP_ATTACK]);

@@ -14,11 +14,12 @@ using gdtest::CGameDataTest;
 // The item types by name, as the item specials give them.
 int32_t ItemType(const char* name)
 {
-    static const char* const kTypes[] = {
-        "T_SWORD",  "T_AXE",    "T_SPEAR",   "T_BOW",     "T_CROSSBOW", "T_HANDGUNS",   "T_CROSIER", "T_MACE",
-        "T_AMMO",   "T_BOLTS",  "T_ARROWS",  "T_HELM",    "T_ARMOUR",   "T_SHIELD",     "T_ELBARMS", "T_BRACELET",
-        "T_AMULET", "T_RING",   "T_MONEY",   "T_POTIONS", "T_FOOD",     "T_BOOK",       "T_ROLLS",   "T_MATERIAL",
-        "T_REAGENT", "T_QUEST_ITEM", "T_RECIPE", "T_GARBAGE", "T_STONE"};
+    static const char* const kTypes[] = {"T_SWORD",      "T_AXE",     "T_SPEAR",   "T_BOW",      "T_CROSSBOW",
+                                         "T_HANDGUNS",   "T_CROSIER", "T_MACE",    "T_AMMO",     "T_BOLTS",
+                                         "T_ARROWS",     "T_HELM",    "T_ARMOUR",  "T_SHIELD",   "T_ELBARMS",
+                                         "T_BRACELET",   "T_AMULET",  "T_RING",    "T_MONEY",    "T_POTIONS",
+                                         "T_FOOD",       "T_BOOK",    "T_ROLLS",   "T_MATERIAL", "T_REAGENT",
+                                         "T_QUEST_ITEM", "T_RECIPE",  "T_GARBAGE", "T_STONE"};
     for (int32_t i = 0; i < 29; ++i)
         if (std::strcmp(kTypes[i], name) == 0)
             return i;
@@ -34,11 +35,15 @@ class AttackSoundsTest : public CGameDataTest
         std::vector<std::vector<std::string>> apply(13);
         for (int row = 0; row < 13; ++row)
             for (int column = 0; column < 4; ++column)
-                apply[row].push_back(row == 2 && column == 1 ? "" : "apply_" + std::to_string(row) + "_" +
-                                                                      std::to_string(column));
+                apply[row].push_back(row == 2 && column == 1
+                                         ? ""
+                                         : "apply_" + std::to_string(row) + "_" + std::to_string(column));
         m_fs.Add("scripts\\attack_sounds.scr", BuildAttackSounds(apply, hero));
     }
-    std::string Hero(int32_t type, int32_t column) { return SoundName(m_sounds.GetHeroAttackSound(type, column)); }
+    std::string Hero(int32_t type, int32_t column)
+    {
+        return SoundName(m_sounds.GetHeroAttackSound(type, column));
+    }
 
     CAttackSounds m_sounds;
 };

@@ -72,11 +72,41 @@ TEST_F(BrokenFilesTest, PadHeadersOutsideTheFileAreRefused)
         const char* what;
         SPadFile pad;
     } cases[] = {
-        {"E before the body", [&] { SPadFile p = good; p.footprintOffsetField = 8; return p; }()},
-        {"E past the end", [&] { SPadFile p = good; p.footprintOffsetField = int64_t(size) + 4; return p; }()},
-        {"no room for n", [&] { SPadFile p = good; p.footprintOffsetField = int64_t(size) - 2; return p; }()},
-        {"more cells than bytes", [&] { SPadFile p = good; p.footprintCountField = 2; return p; }()},
-        {"huge n", [&] { SPadFile p = good; p.footprintCountField = 0x20000000; return p; }()},
+        {"E before the body",
+         [&]
+         {
+             SPadFile p = good;
+             p.footprintOffsetField = 8;
+             return p;
+         }()},
+        {"E past the end",
+         [&]
+         {
+             SPadFile p = good;
+             p.footprintOffsetField = int64_t(size) + 4;
+             return p;
+         }()},
+        {"no room for n",
+         [&]
+         {
+             SPadFile p = good;
+             p.footprintOffsetField = int64_t(size) - 2;
+             return p;
+         }()},
+        {"more cells than bytes",
+         [&]
+         {
+             SPadFile p = good;
+             p.footprintCountField = 2;
+             return p;
+         }()},
+        {"huge n",
+         [&]
+         {
+             SPadFile p = good;
+             p.footprintCountField = 0x20000000;
+             return p;
+         }()},
     };
     for (const SCase& c : cases)
     {
@@ -88,7 +118,8 @@ TEST_F(BrokenFilesTest, PadHeadersOutsideTheFileAreRefused)
         }
         catch (const CException& e)
         {
-            EXPECT_STREQ(e.GetMessage(), "CPersonDataContainer::InitContainer() : Bad file persons\\orc\\orc.pad")
+            EXPECT_STREQ(e.GetMessage(),
+                         "CPersonDataContainer::InitContainer() : Bad file persons\\orc\\orc.pad")
                 << c.what;
         }
         EXPECT_EQ(m_persons.FindCached("orc"), nullptr);
@@ -104,15 +135,50 @@ TEST_F(BrokenFilesTest, BrokenPadEntriesLeaveTheirSlotsEmpty)
         const char* what;
         SPadFile pad;
     } cases[] = {
-        {"size below 8", [] { SPadFile p; p.mask = 0x14; p.entries = {Anim(0x10), Anim(0x4)};
-                              p.entries[0].sizeField = 4; return p; }()},
-        {"size past E", [] { SPadFile p; p.mask = 0x14; p.entries = {Anim(0x10), Anim(0x4)};
-                             p.entries[0].sizeField = 4000; return p; }()},
-        {"k past the entry", [] { SPadFile p; p.mask = 0x14; p.entries = {Anim(0x4), Anim(0x10)};
-                                  p.entries[0].frameDataSizeField = 1000; return p; }()},
-        {"m past the entry", [] { SPadFile p; p.mask = 0x14; p.entries = {Anim(0x4), Anim(0x10)};
-                                  p.entries[0].shadowDataSizeField = 0xFFFFFFF0; return p; }()},
-        {"a mask bit without entry", [] { SPadFile p; p.mask = 0x14; p.entries = {Anim(0x10)}; return p; }()},
+        {"size below 8",
+         []
+         {
+             SPadFile p;
+             p.mask = 0x14;
+             p.entries = {Anim(0x10), Anim(0x4)};
+             p.entries[0].sizeField = 4;
+             return p;
+         }()},
+        {"size past E",
+         []
+         {
+             SPadFile p;
+             p.mask = 0x14;
+             p.entries = {Anim(0x10), Anim(0x4)};
+             p.entries[0].sizeField = 4000;
+             return p;
+         }()},
+        {"k past the entry",
+         []
+         {
+             SPadFile p;
+             p.mask = 0x14;
+             p.entries = {Anim(0x4), Anim(0x10)};
+             p.entries[0].frameDataSizeField = 1000;
+             return p;
+         }()},
+        {"m past the entry",
+         []
+         {
+             SPadFile p;
+             p.mask = 0x14;
+             p.entries = {Anim(0x4), Anim(0x10)};
+             p.entries[0].shadowDataSizeField = 0xFFFFFFF0;
+             return p;
+         }()},
+        {"a mask bit without entry",
+         []
+         {
+             SPadFile p;
+             p.mask = 0x14;
+             p.entries = {Anim(0x10)};
+             return p;
+         }()},
     };
     for (const SCase& c : cases)
     {
@@ -136,8 +202,21 @@ TEST_F(BrokenFilesTest, BrokenHadFilesGiveNoHeroAndLoseNothing)
     } cases[] = {
         {"shorter than 20", good.substr(0, 16)},
         {"not a multiple of 4", good + "x"},
-        {"footprint offset outside", [&] { std::string b = good; b[4] = '\xF0'; b[5] = '\xFF'; return b; }()},
-        {"footprint count too large", [&] { std::string b = good; b[b.size() - 20] = '\x7F'; return b; }()},
+        {"footprint offset outside",
+         [&]
+         {
+             std::string b = good;
+             b[4] = '\xF0';
+             b[5] = '\xFF';
+             return b;
+         }()},
+        {"footprint count too large",
+         [&]
+         {
+             std::string b = good;
+             b[b.size() - 20] = '\x7F';
+             return b;
+         }()},
     };
     for (const SCase& c : cases)
     {
@@ -155,7 +234,9 @@ TEST_F(BrokenFilesTest, BrokenHadEntriesAreLeftOut)
     {
         const char* what;
         int64_t sizeField, kField;
-    } cases[] = {{"size not a multiple of 4", 6, -1}, {"size past the block", 100000, -1}, {"k past the entry", -1, 5000}};
+    } cases[] = {{"size not a multiple of 4", 6, -1},
+                 {"size past the block", 100000, -1},
+                 {"k past the entry", -1, 5000}};
     for (const SCase& c : cases)
     {
         SPadFile had;
@@ -198,16 +279,25 @@ TEST_F(BrokenFilesTest, BrokenLayoutsAndLayerOrdersLeaveThePartOut)
         // A layout with fewer rectangles than cells stays out of that animation.
         {"too few rectangles", BuildIad({layout(0x4, 4, 8), layout(0x10, 9, 16)}), false, true},
         {"too few shadow rectangles", BuildIad({layout(0x4, 5, 8), layout(0x10, 9, 15)}), true, false},
-        {"an unknown key skipped", [&] { SIadEntry u; u.key = 0x1000; u.unknownPayload = "zzzz";
-                                        return BuildIad({u, layout(0x4, 5, 8), layout(0x10, 9, 16)}); }(), true, true},
+        {"an unknown key skipped",
+         [&]
+         {
+             SIadEntry u;
+             u.key = 0x1000;
+             u.unknownPayload = "zzzz";
+             return BuildIad({u, layout(0x4, 5, 8), layout(0x10, 9, 16)});
+         }(),
+         true, true},
     };
     for (const SCase& c : cases)
     {
         m_fs.Add(iadPath, c.iad);
         SPersonData* hero = Hero();
         ASSERT_NE(hero, nullptr) << c.what;
-        EXPECT_EQ(PixelAt(hero->m_anims[PERSON_ANIMATION_TB_STAY]->m_pSprite, 0, 0) != NONE, c.stayArmored) << c.what;
-        EXPECT_EQ(PixelAt(hero->m_anims[PERSON_ANIMATION_TB_GO]->m_pSprite, 0, 0) != NONE, c.goArmored) << c.what;
+        EXPECT_EQ(PixelAt(hero->m_anims[PERSON_ANIMATION_TB_STAY]->m_pSprite, 0, 0) != NONE, c.stayArmored)
+            << c.what;
+        EXPECT_EQ(PixelAt(hero->m_anims[PERSON_ANIMATION_TB_GO]->m_pSprite, 0, 0) != NONE, c.goArmored)
+            << c.what;
         m_persons.ReleaseAll();
     }
 }
@@ -224,7 +314,8 @@ TEST_F(BrokenFilesTest, LayerOrdersTakeNineRowsAndSixtyFourColumnsAtMost)
         std::string seq;
         bool drawn[5]; // armor at (0, 0) of each direction
     } cases[] = {
-        {"oversized", BuildSeq(std::vector<std::vector<uint8_t>>(12, std::vector<uint8_t>(70, 3))),
+        {"oversized",
+         BuildSeq(std::vector<std::vector<uint8_t>>(12, std::vector<uint8_t>(70, 3))),
          {true, true, true, true, true}},
         // Cells that the file does not cover are not drawn.
         {"two rows", BuildSeq({{3}, {4}}), {true, true, false, false, false}},
@@ -278,7 +369,8 @@ TEST_F(BrokenFilesTest, ScriptPathsAreNeverCutAndNamesAre)
     }
     catch (const CException& e)
     {
-        EXPECT_EQ(std::string(e.GetMessage()), "Can't open script \"scripts\\persons_res\\" + name + ".prs\"");
+        EXPECT_EQ(std::string(e.GetMessage()),
+                  "Can't open script \"scripts\\persons_res\\" + name + ".prs\"");
     }
     EXPECT_EQ(m_persons.FindCached(name.c_str()), nullptr);
 

@@ -46,7 +46,8 @@ void CGameDataTest::AddFiles(const FileMap& files)
         m_fs.Add(name, bytes);
 }
 
-void CGameDataTest::AddTechNames(const std::string& path, const std::vector<std::pair<uint32_t, std::string>>& names)
+void CGameDataTest::AddTechNames(const std::string& path,
+                                 const std::vector<std::pair<uint32_t, std::string>>& names)
 {
     std::vector<SSdbRecord> records;
     for (const auto& [id, text] : names)

@@ -26,7 +26,10 @@ class CRecordingSound final : public IClientSound
         return forced >= 0 ? forced : static_cast<int32_t>(m_names.size()) - 1;
     }
     void ReleaseAll() override { m_names.clear(); }
-    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override { return LoadSound(name, -1); }
+    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override
+    {
+        return LoadSound(name, -1);
+    }
     void Release(int32_t*) override {}
 
     std::vector<std::string> m_names;

@@ -74,8 +74,8 @@ TEST_F(PersonDataTest, MissingAnimationsBorrowTheirStandInsAndAreFreedOnce)
     struct SCase
     {
         std::vector<SSampleAnimation> animations;
-        int borrower, lender;   // -1: none
-        bool attackStance;      // slot 9 loaded, 10 borrowing it
+        int borrower, lender; // -1: none
+        bool attackStance;    // slot 9 loaded, 10 borrowing it
     } cases[] = {
         // Without "rt_stay" the real-time stand is "tb_stay" and "ss_attack" is not read.
         {{{0x4, 1}, {0x400, 2}}, PERSON_ANIMATION_RT_STAY, PERSON_ANIMATION_TB_STAY, false},
@@ -99,7 +99,8 @@ TEST_F(PersonDataTest, MissingAnimationsBorrowTheirStandInsAndAreFreedOnce)
         EXPECT_EQ(record->m_anims[PERSON_ANIMATION_START_ATTACK] != nullptr, c.attackStance);
         if (c.attackStance)
         {
-            EXPECT_EQ(record->m_anims[PERSON_ANIMATION_STOP_ATTACK], record->m_anims[PERSON_ANIMATION_START_ATTACK]);
+            EXPECT_EQ(record->m_anims[PERSON_ANIMATION_STOP_ATTACK],
+                      record->m_anims[PERSON_ANIMATION_START_ATTACK]);
             EXPECT_EQ(record->m_borrowed[PERSON_ANIMATION_STOP_ATTACK], 1);
         }
         // A borrowed slot freed with its lender would show as a double free.
@@ -154,7 +155,8 @@ TEST_F(PersonDataTest, ScriptKeysAndDefaults)
         void (*check)(const SPersonData&, const PersonDataTest&);
     } cases[] = {
         // A first token "}" leaves the defaults; nothing after it is read.
-        {{"}", "height: 99", "person_type: \"animal\""}, {},
+        {{"}", "height: 99", "person_type: \"animal\""},
+         {},
          [](const SPersonData& r, const PersonDataTest&)
          {
              EXPECT_EQ(r.m_height, 0);
@@ -186,7 +188,8 @@ TEST_F(PersonDataTest, ScriptKeysAndDefaults)
          }},
         // The first "}" of the sound shader ends the top level: "height:" after it
         // is not read.
-        {{"snd_shader: { die: \"d.wav\" }", "height: 50"}, {},
+        {{"snd_shader: { die: \"d.wav\" }", "height: 50"},
+         {},
          [](const SPersonData& r, const PersonDataTest& t)
          {
              EXPECT_EQ(r.m_height, 0);
@@ -243,10 +246,12 @@ TEST_F(PersonDataTest, MissingFilesThrowAndLeaveNothingBehind)
         const char* removeFile;
         const char* message;
     } cases[] = {
-        {"ghost", nullptr, "CPersonDataContainer::InitContainer() : Can't open file persons\\ghost\\ghost.pad"},
+        {"ghost", nullptr,
+         "CPersonDataContainer::InitContainer() : Can't open file persons\\ghost\\ghost.pad"},
         {"orc", "scripts\\persons_res\\orc.prs", "Can't open script \"scripts\\persons_res\\orc.prs\""},
         // A name that would leave its folder is refused like a missing file.
-        {"..\\orc", nullptr, "CPersonDataContainer::InitContainer() : Can't open file persons\\..\\orc\\..\\orc.pad"},
+        {"..\\orc", nullptr,
+         "CPersonDataContainer::InitContainer() : Can't open file persons\\..\\orc\\..\\orc.pad"},
     };
     for (const SCase& c : cases)
     {

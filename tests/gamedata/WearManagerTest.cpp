@@ -54,11 +54,20 @@ class WearManagerTest : public CGameDataTest
   protected:
     void SetUp() override
     {
-        for (auto [id, name] : std::initializer_list<std::pair<int32_t, const char*>>{
-                 {SWORD, "ITEM_SWORD"},   {SWORD2, "ITEM_SWORD2"}, {BOW, "ITEM_BOW"},       {LEATHER, "ITEM_LEATHER"},
-                 {LEATHER2, "ITEM_LEATHER2"}, {PLATE, "ITEM_PLATE"}, {LEATHER3, "ITEM_LEATHER3"},
-                 {SHIELD, "ITEM_SHIELD"}, {SHIELD2, "ITEM_SHIELD2"}, {CAP, "ITEM_CAP"},     {GLOVES, "ITEM_GLOVES"},
-                 {AXE, "ITEM_AXE"},       {ROBE, "ITEM_ROBE"}})
+        for (auto [id, name] :
+             std::initializer_list<std::pair<int32_t, const char*>>{{SWORD, "ITEM_SWORD"},
+                                                                    {SWORD2, "ITEM_SWORD2"},
+                                                                    {BOW, "ITEM_BOW"},
+                                                                    {LEATHER, "ITEM_LEATHER"},
+                                                                    {LEATHER2, "ITEM_LEATHER2"},
+                                                                    {PLATE, "ITEM_PLATE"},
+                                                                    {LEATHER3, "ITEM_LEATHER3"},
+                                                                    {SHIELD, "ITEM_SHIELD"},
+                                                                    {SHIELD2, "ITEM_SHIELD2"},
+                                                                    {CAP, "ITEM_CAP"},
+                                                                    {GLOVES, "ITEM_GLOVES"},
+                                                                    {AXE, "ITEM_AXE"},
+                                                                    {ROBE, "ITEM_ROBE"}})
             m_items.Add(name, static_cast<uint32_t>(id));
     }
     void Load(const std::string& text)

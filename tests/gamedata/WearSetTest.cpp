@@ -38,7 +38,8 @@ class WearSetTest : public CGameDataTest
     void Build(const SSampleWearSet& set = SSampleWearSet{})
     {
         FileMap files = BuildSampleWearSet(set);
-        files["scripts\\herowear.scr"] += "category weapon group \"blade\" \"onehand_wpn\" item \"ITEM_SWORD\"\n";
+        files["scripts\\herowear.scr"] +=
+            "category weapon group \"blade\" \"onehand_wpn\" item \"ITEM_SWORD\"\n";
         AddFiles(files);
         m_wear.Init("scripts\\herowear.scr", &m_items);
         m_persons.SetWearManager(&m_wear);

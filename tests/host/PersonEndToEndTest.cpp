@@ -20,7 +20,8 @@ TEST(PersonEndToEndTest, TheDemoHeroIsComposedAndDrawnAndThePersonListed)
     testing_support::SProcessOptions options;
     options.environment = {"TARVENHOLD_REGISTRY=" + registry.File("none.reg")};
     options.input = "headless_hero - ITEM_LEATHER_ARMOR - - -\nheadless_person guard\nexit\n";
-    auto result = testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", root + "/demo", options);
+    auto result =
+        testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", root + "/demo", options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
     for (const char* line : {"Hero key 0x80000001 stance 0 mask 0x10014",
@@ -29,8 +30,8 @@ TEST(PersonEndToEndTest, TheDemoHeroIsComposedAndDrawnAndThePersonListed)
                              "  hits0: 8 frames of 24x32, sprite 192x160, shadow 192x256",
                              "Person guard id 1 mask 0x10415 height 70",
                              "  rt_go: 4 frames of 24x32, sprite 96x160, shadow 96x256 (shared)",
-                             "Footprint 3: (0,0) (0,1) (1,1)",
-                             "suffer=0 (sound\\guard_suffer.wav)", "grass=4 (sound\\step_grass.wav)"})
+                             "Footprint 3: (0,0) (0,1) (1,1)", "suffer=0 (sound\\guard_suffer.wav)",
+                             "grass=4 (sound\\step_grass.wav)"})
         EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
     // The body's 12 x 16 pixels, the leather armor over its middle.
     const SPixelFormat display = {11, 0x1f, 5, 0x3f, 0, 0x1f};

@@ -10,9 +10,9 @@ struct SAction
     uint32_t bit;
     const char* name;
 };
-const SAction kActions[] = {{0x1, "rt_stay"}, {0x2, "rt_fun"},      {0x4, "tb_stay"},  {0x8, "tb_fun"},
-                            {0x10, "tb_go"},  {0x20, "rt_go"},      {0x80, "suffer"},  {0x100, "die"},
-                            {0x200, "run"},   {0x400, "ss_attack"}, {0x10000, "hits0"}, {0x20000, "hits1"},
+const SAction kActions[] = {{0x1, "rt_stay"},   {0x2, "rt_fun"},      {0x4, "tb_stay"},   {0x8, "tb_fun"},
+                            {0x10, "tb_go"},    {0x20, "rt_go"},      {0x80, "suffer"},   {0x100, "die"},
+                            {0x200, "run"},     {0x400, "ss_attack"}, {0x10000, "hits0"}, {0x20000, "hits1"},
                             {0x40000, "hits2"}, {0x80000, "hits3"}};
 // A person's own state names differ from the wear set's only for slot 6.
 const SAction kPersonStates[] = {{0x40, "cast"}};
@@ -87,10 +87,12 @@ FileMap BuildSampleWearSet(const SSampleWearSet& set)
         if (set.withBody)
         {
             files[root + "animation\\" + action + ".csx"] =
-                SampleGrid(W, H, F, D, [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
+                SampleGrid(W, H, F, D,
+                           [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
                            { return Inside(x, y, W, H) ? SAMPLE_BODY : SAMPLE_TRANSPARENT; });
             files[root + "shadows\\" + action + ".csx"] =
-                SampleGrid(W, H, F, 2 * D - 2, [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
+                SampleGrid(W, H, F, 2 * D - 2,
+                           [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
                            { return Inside(x, y, W, H) ? SAMPLE_BODY_SHADOW : SAMPLE_TRANSPARENT; });
         }
         if (!set.withArmor)
@@ -109,8 +111,8 @@ FileMap BuildSampleWearSet(const SSampleWearSet& set)
         const std::string look = root + "armor\\" + set.armorLook + "\\";
         files[look + "animation\\" + action + ".csx"] =
             SampleGrid(W, H, F, D, [](uint32_t, uint32_t, uint32_t, uint32_t) { return SAMPLE_ARMOR; });
-        files[look + "shadows\\" + action + ".csx"] =
-            SampleGrid(W, H, F, 2 * D - 2, [](uint32_t, uint32_t, uint32_t, uint32_t) { return SAMPLE_ARMOR_SHADOW; });
+        files[look + "shadows\\" + action + ".csx"] = SampleGrid(
+            W, H, F, 2 * D - 2, [](uint32_t, uint32_t, uint32_t, uint32_t) { return SAMPLE_ARMOR_SHADOW; });
         std::vector<std::vector<uint8_t>> rows(D, std::vector<uint8_t>(F));
         for (uint32_t d = 0; d < D; ++d)
             for (uint32_t f = 0; f < F; ++f)
@@ -149,13 +151,16 @@ FileMap BuildSamplePerson(const SSamplePerson& person)
         pad.entries.push_back(entry);
         const std::string state = PersonStateName(anim.bit);
         files[root + "animation\\" + state + ".csx"] =
-            SampleGrid(W, H, anim.frames, 5, [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
+            SampleGrid(W, H, anim.frames, 5,
+                       [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
                        { return Inside(x, y, W, H) ? SAMPLE_BODY : SAMPLE_TRANSPARENT; });
         files[root + "shadows\\" + state + ".csx"] =
-            SampleGrid(W, H, anim.frames, 8, [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
+            SampleGrid(W, H, anim.frames, 8,
+                       [&](uint32_t, uint32_t, uint32_t x, uint32_t y)
                        { return Inside(x, y, W, H) ? SAMPLE_BODY_SHADOW : SAMPLE_TRANSPARENT; });
     }
     files[root + person.name + ".pad"] = BuildPad(pad);
-    files["scripts\\persons_res\\" + person.name + ".prs"] = BuildPrs(SPrsScript{person.script, person.soundShader});
+    files["scripts\\persons_res\\" + person.name + ".prs"] =
+        BuildPrs(SPrsScript{person.script, person.soundShader});
     return files;
 }

@@ -100,8 +100,8 @@ void PutRects(std::string& out, const std::vector<SIadRect>& rects)
 
 bool IsAnimationBit(uint32_t key)
 {
-    return (key >= 0x1 && key <= 0x400 && (key & (key - 1)) == 0) ||
-           key == 0x10000 || key == 0x20000 || key == 0x40000 || key == 0x80000;
+    return (key >= 0x1 && key <= 0x400 && (key & (key - 1)) == 0) || key == 0x10000 || key == 0x20000 ||
+           key == 0x40000 || key == 0x80000;
 }
 } // namespace
 

@@ -74,7 +74,7 @@ std::string BuildSeq(const std::vector<std::vector<uint8_t>>& rows);
 
 struct SPrsScript
 {
-    std::vector<std::string> lines; // top-level lines before the sound shader
+    std::vector<std::string> lines;       // top-level lines before the sound shader
     std::vector<std::string> soundShader; // lines inside "snd_shader: { ... }"; none: no section
 };
 std::string BuildPrs(const SPrsScript& prs);
