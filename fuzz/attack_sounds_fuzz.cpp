@@ -2,27 +2,15 @@
 #include "FuzzPersons.h"
 #include "gamedata/AttackSounds.h"
 #include "runtime/Exception.h"
-
-#include <cstring>
-
-namespace
-{
-int32_t ItemType(const char* name)
-{
-    if (std::strcmp(name, "T_STONE") == 0)
-        return 28;
-    if (std::strncmp(name, "T_", 2) == 0)
-        return static_cast<int32_t>(std::strlen(name) % 29);
-    return -1;
-}
-} // namespace
+#include "runtime/api/ItemSpecials.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
     folder.Add("scripts\\attack_sounds.scr", std::string(reinterpret_cast<const char*>(data), size));
+    static CItemSpecials s_specials;
     CAttackSounds sounds;
-    sounds.SetItemTypeLookup(ItemType);
+    sounds.SetItemSpecials(&s_specials);
     try
     {
         sounds.Load();

@@ -10,12 +10,12 @@
 
 #include "net/NameRegistry.h"
 #include "runtime/Script.h"
+#include "runtime/api/ItemSpecials.h"
 
 #include <cstring>
 
 namespace
 {
-constexpr int32_t ITEM_TYPE_STONE = 28;
 const char* const kScriptPath = "scripts\\attack_sounds.scr";
 
 struct SScriptText
@@ -44,7 +44,7 @@ CAttackSounds::CAttackSounds()
 
 int32_t CAttackSounds::GetHeroAttackSound(int32_t itemType, int32_t column)
 {
-    const int32_t row = itemType == ITEM_TYPE_STONE ? HERO_ROW_STONE : itemType;
+    const int32_t row = itemType == T_STONE ? HERO_ROW_STONE : itemType;
     if (row < 0 || row >= HERO_ROWS || column < 0 || column >= COLUMNS)
         return -1;
     return m_hero[row][column];
@@ -90,10 +90,10 @@ void CAttackSounds::Load()
         int32_t row = -1;
         if (std::strcmp(key, "HAND") == 0)
             row = HERO_ROW_HAND;
-        else if (m_pfnItemTypeByName != nullptr)
+        else if (m_pItemSpecials != nullptr)
         {
-            row = m_pfnItemTypeByName(key);
-            if (row == ITEM_TYPE_STONE)
+            row = m_pItemSpecials->ItemTypeByName(key);
+            if (row == T_STONE)
                 row = HERO_ROW_STONE;
         }
         // Types without a row of their own (and unknown names) are read past.

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class CItemSpecials;
+
 class CAttackSounds final : public IAttackSounds
 {
   public:
@@ -16,9 +18,6 @@ class CAttackSounds final : public IAttackSounds
     static constexpr int HERO_ROW_STONE = 8;
     static constexpr int HERO_ROW_HAND = 9;
 
-    // The item type of a T_ name, -1 for none.
-    using PFN_ItemTypeByName = int32_t (*)(const char* name);
-
     CAttackSounds();
     ~CAttackSounds() override = default;
 
@@ -26,11 +25,12 @@ class CAttackSounds final : public IAttackSounds
     int32_t GetAttackApplySound(int32_t column, int32_t row) override;
     void Load() override;
 
-    // The host hands over the item type names once they exist.
-    void SetItemTypeLookup(PFN_ItemTypeByName lookup) { m_pfnItemTypeByName = lookup; }
+    // The item type names of the "hero_attack:" rows; without them only the
+    // bare-hand row is read.
+    void SetItemSpecials(CItemSpecials* specials) { m_pItemSpecials = specials; }
 
   private:
     int32_t m_apply[APPLY_ROWS][COLUMNS];
     int32_t m_hero[HERO_ROWS][COLUMNS];
-    PFN_ItemTypeByName m_pfnItemTypeByName = nullptr;
+    CItemSpecials* m_pItemSpecials = nullptr;
 };

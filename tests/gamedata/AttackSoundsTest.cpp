@@ -4,32 +4,16 @@
 
 #include "gamedata/AttackSounds.h"
 #include "runtime/Exception.h"
-
-#include <cstring>
+#include "runtime/api/ItemSpecials.h"
 
 namespace
 {
 using gdtest::CGameDataTest;
 
-// The item types by name, as the item specials give them.
-int32_t ItemType(const char* name)
-{
-    static const char* const kTypes[] = {"T_SWORD",      "T_AXE",     "T_SPEAR",   "T_BOW",      "T_CROSSBOW",
-                                         "T_HANDGUNS",   "T_CROSIER", "T_MACE",    "T_AMMO",     "T_BOLTS",
-                                         "T_ARROWS",     "T_HELM",    "T_ARMOUR",  "T_SHIELD",   "T_ELBARMS",
-                                         "T_BRACELET",   "T_AMULET",  "T_RING",    "T_MONEY",    "T_POTIONS",
-                                         "T_FOOD",       "T_BOOK",    "T_ROLLS",   "T_MATERIAL", "T_REAGENT",
-                                         "T_QUEST_ITEM", "T_RECIPE",  "T_GARBAGE", "T_STONE"};
-    for (int32_t i = 0; i < 29; ++i)
-        if (std::strcmp(kTypes[i], name) == 0)
-            return i;
-    return -1;
-}
-
 class AttackSoundsTest : public CGameDataTest
 {
   protected:
-    AttackSoundsTest() { m_sounds.SetItemTypeLookup(ItemType); }
+    AttackSoundsTest() { m_sounds.SetItemSpecials(&m_specials); }
     void Write(const std::vector<SHeroAttackRow>& hero)
     {
         std::vector<std::vector<std::string>> apply(13);
@@ -45,6 +29,7 @@ class AttackSoundsTest : public CGameDataTest
         return SoundName(m_sounds.GetHeroAttackSound(type, column));
     }
 
+    CItemSpecials m_specials;
     CAttackSounds m_sounds;
 };
 
@@ -98,10 +83,10 @@ TEST_F(AttackSoundsTest, HeroRowsByWeaponType)
     EXPECT_EQ(Hero(7, 0), "m0");
     EXPECT_EQ(m_sounds.GetHeroAttackSound(7, 1), -1);
     // T_STONE's row is 8, both in the file and in the query.
-    EXPECT_EQ(Hero(28, 1), "st1");
+    EXPECT_EQ(Hero(T_STONE, 1), "st1");
     EXPECT_EQ(Hero(8, 1), "st1");
-    EXPECT_EQ(m_sounds.GetHeroAttackSound(10, 0), -1);
-    EXPECT_EQ(m_sounds.GetHeroAttackSound(27, 0), -1);
+    EXPECT_EQ(m_sounds.GetHeroAttackSound(T_ARROWS, 0), -1);
+    EXPECT_EQ(m_sounds.GetHeroAttackSound(T_GARBAGE, 0), -1);
     for (const std::string& name : m_sound.m_names)
         EXPECT_TRUE(name[0] != 'x' && name.rfind("ar", 0) != 0 && name[0] != 'g') << name;
 }
@@ -116,9 +101,9 @@ TEST_F(AttackSoundsTest, AmmoAndBoltsShareTheRowsOfStoneAndBareHands)
            {"HAND", {"h0", "h1", "h2", "h3"}},
            {"T_BOLTS", {"", "bo1", "", ""}}});
     m_sounds.Load();
-    EXPECT_EQ(Hero(28, 0), "am0");
-    EXPECT_EQ(Hero(8, 1), "st1");
-    EXPECT_EQ(Hero(9, 1), "bo1");
+    EXPECT_EQ(Hero(T_STONE, 0), "am0");
+    EXPECT_EQ(Hero(T_AMMO, 1), "st1");
+    EXPECT_EQ(Hero(T_BOLTS, 1), "bo1");
     EXPECT_EQ(Hero(9, 0), "h0");
 }
 
