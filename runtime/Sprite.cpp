@@ -187,7 +187,8 @@ uint32_t CSprite::Compress()
     if (m_state != SPRITE_RAW || m_pPixels == nullptr || m_width == 0 || m_height == 0)
         return 0;
     const uint64_t pixels = uint64_t(m_width) * m_height;
-    TBlock<uint8_t> work(AllocZeroed<uint8_t>(2 * pixels));
+    // Every byte of the work block is written before it is read: no zero fill.
+    TBlock<uint8_t> work(2 * pixels <= UINT32_MAX ? static_cast<uint8_t*>(SysAlloc(2 * pixels)) : nullptr);
     TBlock<uint32_t> starts(AllocZeroed<uint32_t>(m_height));
     TBlock<uint8_t*> rows(m_pRowOffsets == nullptr ? AllocZeroed<uint8_t*>(m_height) : nullptr);
     if (!work || !starts || (m_pRowOffsets == nullptr && !rows))
