@@ -2,7 +2,7 @@
 // would leave their folder, grids and counts larger than their bytes, mask numbers
 // out of range and cell groups off the grid.
 #include "LocationFixture.h"
-#include "SpriteWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 #include "runtime/PathComponent.h"
 #include "runtime/Sprite.h"
 

@@ -1,7 +1,7 @@
 // The host's location map: the settings script, the block file in both layouts,
 // the cell grid, the name maps, the trigger masks and the calls into the client.
 #include "LocationFixture.h"
-#include "SpriteWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 #include "runtime/Sprite.h"
 
 #include <cstring>

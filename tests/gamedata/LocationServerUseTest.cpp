@@ -2,7 +2,7 @@
 // tested against a trigger's mask, a door closing and opening its cell group, the
 // step surface read from the columns, and a path finder's flag test.
 #include "LocationFixture.h"
-#include "SpriteWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 #include "runtime/Sprite.h"
 #include "runtime/api/LocationMap.h"
 

@@ -3,7 +3,7 @@
 // console command, and Tarvenhold showing the demo location to a person at the
 // terminal.
 #include "HostFixtures.h"
-#include "SpriteWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 #include "TestSupport.h"
 #include "gamedata/HostLocationMap.h"
 #include "host/FileSystem.h"
