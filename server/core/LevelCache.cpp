@@ -14,6 +14,8 @@
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/PathComponent.h"
+#include "runtime/api/IAttackSounds.h"
+#include "runtime/api/IPersonData.h"
 #include "runtime/api/LocationMap.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/GameServer.h"
@@ -55,6 +57,9 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
     m_randomLocation = 0;
     m_clickFlag = 0;
     std::memset(&m_regenerationTime, 0, sizeof(m_regenerationTime));
+    // 2. The rules object is reset here once the library keeps one.
+    if (g_pEngine != nullptr && g_pEngine->m_pAttackSounds != nullptr)
+        g_pEngine->m_pAttackSounds->Load();
 
     if (loadSavedGame)
         ClientPrint("Server: saved games are not built yet");
@@ -77,6 +82,8 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
 
 void CGameServer::UnloadLevel()
 {
+    if (g_pEngine != nullptr && g_pEngine->m_pPersonData != nullptr)
+        g_pEngine->m_pPersonData->MarkAllForReload();
     if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
         g_pEngine->m_pfnResetSounds();
     EnterRealTime();

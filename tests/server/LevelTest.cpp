@@ -9,6 +9,8 @@
 #include "runtime/MemStream.h"
 #include "runtime/Script.h"
 #include "server/core/ObjectFactory.h"
+#include "runtime/api/IAttackSounds.h"
+#include "runtime/api/IPersonData.h"
 #include "tools/datatool/LocationWriter.h"
 
 #include <cstring>
@@ -490,4 +492,52 @@ TEST_F(LevelTest, AnObjectWhoseDefinitionBreaksIsFreed)
     }
     EXPECT_EQ(live[1], live[0]);
     EXPECT_EQ(Server().GetObjectCount(), 0);
+}
+
+namespace
+{
+class CCountingAttackSounds final : public IAttackSounds
+{
+  public:
+    int32_t GetHeroAttackSound(int32_t, int32_t) override { return -1; }
+    int32_t GetAttackApplySound(int32_t, int32_t) override { return -1; }
+    void Load() override { ++m_loads; }
+    int m_loads = 0;
+};
+
+class CCountingPersonData final : public IPersonData
+{
+  public:
+    void LoadSoundShader(SPersonData*) override {}
+    void MarkAllForReload() override { ++m_marks; }
+    const char* GetTechName(int32_t) override { return nullptr; }
+    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
+    SPersonData* AcquirePerson(const char*, int32_t*) override { return nullptr; }
+    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
+    void ReleasePersonById(int32_t) override {}
+    void ReleasePerson(const char*) override {}
+    void ReleaseAll() override {}
+    int m_marks = 0;
+};
+} // namespace
+
+TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndLeavingMarksPersonDataForReload)
+{
+    SSefFile sef;
+    sef.pack = "plain";
+    AddSef("plain", sef);
+    Server().EnterLevel("plain", 0); // both words null: nothing is called
+    Server().UnloadLevel();
+
+    CCountingAttackSounds sounds;
+    CCountingPersonData persons;
+    m_fake.m_engine.m_pAttackSounds = &sounds;
+    m_fake.m_engine.m_pPersonData = &persons;
+    Server().EnterLevel("plain", 0);
+    EXPECT_EQ(sounds.m_loads, 1);
+    EXPECT_EQ(persons.m_marks, 0);
+    Server().UnloadLevel();
+    EXPECT_EQ(persons.m_marks, 1);
+    m_fake.m_engine.m_pAttackSounds = nullptr;
+    m_fake.m_engine.m_pPersonData = nullptr;
 }
