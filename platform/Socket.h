@@ -44,6 +44,9 @@ int SendDatagram(SocketHandle socket, const void* data, int length, const SSockA
 // capacity bytes were stored); -1 when none was read (SOCKERR_WOULDBLOCK when the
 // socket is empty).
 int ReceiveDatagram(SocketHandle socket, void* buffer, int capacity, SSockAddr* from);
+// Waits until a datagram can be read or the milliseconds have passed; true when
+// one is waiting. No socket: just the wait.
+bool WaitForSocket(SocketHandle socket, int timeoutMs);
 int LastSocketError();
 void SetLastSocketError(int code);
 

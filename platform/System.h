@@ -41,4 +41,7 @@ bool MoveFileNoReplace(const char* from, const char* to);
 bool CreateFolder(const char* path);
 // Async-signal-safe.
 bool FileExists(const char* path);
+// 32 bits from the system's source of unpredictable numbers (not the game's
+// repeatable generator): for values a peer must not guess.
+uint32_t SystemRandom();
 } // namespace plat

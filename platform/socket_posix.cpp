@@ -3,6 +3,8 @@
 // everywhere.
 #include "platform/Socket.h"
 
+#include <poll.h>
+
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -388,3 +390,18 @@ const char* SocketErrorName(int code)
     }
 }
 } // namespace plat
+
+bool plat::WaitForSocket(SocketHandle socket, int timeoutMs)
+{
+    if (timeoutMs < 0)
+        timeoutMs = 0;
+    if (socket == 0)
+    {
+        poll(nullptr, 0, timeoutMs);
+        return false;
+    }
+    pollfd entry{};
+    entry.fd = static_cast<int>(socket);
+    entry.events = POLLIN;
+    return poll(&entry, 1, timeoutMs) > 0 && (entry.revents & POLLIN) != 0;
+}

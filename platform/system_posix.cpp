@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysinfo.h>
@@ -106,3 +107,14 @@ bool FileExists(const char* path)
     return stat(path, &st) == 0;
 }
 } // namespace plat
+
+uint32_t plat::SystemRandom()
+{
+    uint32_t value = 0;
+    if (getrandom(&value, sizeof(value), 0) == static_cast<ssize_t>(sizeof(value)))
+        return value;
+    // Without the system's source, the clocks still differ from run to run.
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<uint32_t>(now.tv_nsec) ^ static_cast<uint32_t>(now.tv_sec) * 2654435761u;
+}

@@ -163,3 +163,20 @@ float CArgList::GetFloat(int index)
         return 0.0f;
     return m_args[index].GetFloat();
 }
+
+void CArgList::Join(int first, char* out, int size)
+{
+    if (size <= 0)
+        return;
+    int length = 0;
+    out[0] = '\0';
+    for (int i = first < 0 ? 0 : first; i < m_count && i < MAX_ARGS; ++i)
+    {
+        const char* text = GetString(i);
+        if (i > first && length < size - 1)
+            out[length++] = ' ';
+        for (; *text != '\0' && length < size - 1; ++text)
+            out[length++] = *text;
+        out[length] = '\0';
+    }
+}

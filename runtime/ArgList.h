@@ -56,6 +56,8 @@ class CArgList
     const char* GetString(int index);
     int32_t GetInt(int index);
     float GetFloat(int index);
+    // The arguments from first on, joined with one blank, cut to what fits out.
+    void Join(int first, char* out, int size);
 
     CVariant m_args[MAX_ARGS];
     int32_t m_count;

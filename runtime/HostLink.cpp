@@ -1,7 +1,10 @@
 // The host's hand-over record for networking and game data, and its readers.
 #include "runtime/HostLink.h"
 
+#include "runtime/NameTable.h"
 #include "runtime/api/ClientApi.h"
+#include "runtime/api/EngineApi.h"
+#include "runtime/api/ServerApi.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,6 +33,19 @@ uint32_t HostLinkTime()
 const SClientApi& HostLinkClient()
 {
     return s_link.pClientApi != nullptr ? *s_link.pClientApi : s_noClient;
+}
+
+IGameServer* HostLinkGame()
+{
+    return s_link.pServerApi != nullptr ? s_link.pServerApi->m_pGameServer : nullptr;
+}
+
+const char* HostLinkUiText(int id)
+{
+    if (s_link.pEngineApi == nullptr || s_link.pEngineApi->m_pUserInterfaceTexts == nullptr)
+        return "";
+    const char* text = s_link.pEngineApi->m_pUserInterfaceTexts->GetNamePtr(static_cast<uint32_t>(id));
+    return text != nullptr ? text : "";
 }
 
 void HostPrint(const char* format, ...)

@@ -8,13 +8,18 @@
 #include <cstdint>
 
 struct SClientApi;
+struct SEngineApi;
 struct SPixelFormat;
+struct SServerApi;
+class IGameServer;
 
 struct SHostLink
 {
     uint32_t (*pfnFrameTime)() = nullptr;       // milliseconds of the host's frame timer
     const SClientApi* pClientApi = nullptr;     // the host's client table; its words may be null
     const SPixelFormat* pPixelFormat = nullptr; // the host's copy, filled at binding
+    const SServerApi* pServerApi = nullptr;     // Server's table; its words are null while unbound
+    const SEngineApi* pEngineApi = nullptr;     // the host's engine table (its text tables)
 };
 
 // The record is copied; the objects it points to must outlive every user.
@@ -25,5 +30,9 @@ const SHostLink& GetHostLink();
 uint32_t HostLinkTime();
 // The bound client table; an empty one (every word null) when there is none.
 const SClientApi& HostLinkClient();
+// The server object of the bound Server, or null.
+IGameServer* HostLinkGame();
+// A text of the user-interface table, or "" without one.
+const char* HostLinkUiText(int id);
 // Console output through the client library, when it has a print function.
 void HostPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -49,7 +49,7 @@ public:
     virtual void SetClientMode(int32_t client, int32_t mode, int32_t value) = 0;           // 23
     virtual void GetClientInventories(int32_t client, int32_t* first, int32_t* second, int32_t* third) = 0; // 24
     virtual void ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* command) = 0;    // 25
-    virtual int32_t TransferAll(int32_t from, int32_t to, int32_t flag) = 0;               // 26
+    virtual int32_t TransferAll(int32_t client, int32_t from, int32_t to, int32_t flag) = 0; // 26
     virtual CVarTable* GetVariables() = 0;                                                 // 27
     virtual void TestWeather() = 0;                                                        // 28
     virtual int32_t PollActivizationMessages(int32_t client, int32_t* types, int32_t* arguments) = 0; // 29: [4]

@@ -130,7 +130,7 @@ class CGameServer final : public IGameServer
     void SetClientMode(int32_t client, int32_t mode, int32_t value) override;
     void GetClientInventories(int32_t client, int32_t* first, int32_t* second, int32_t* third) override;
     void ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* command) override;
-    int32_t TransferAll(int32_t from, int32_t to, int32_t flag) override;
+    int32_t TransferAll(int32_t client, int32_t from, int32_t to, int32_t flag) override;
     CVarTable* GetVariables() override;
     void TestWeather() override;
     int32_t PollActivizationMessages(int32_t client, int32_t* types, int32_t* arguments) override;
