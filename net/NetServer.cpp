@@ -73,7 +73,7 @@ constexpr uint32_t PRINT_INTERVAL_MS = 500; // two lines a second
 
 CNetServer::CNetServer() : m_objectBaselines(256)
 {
-    std::memset(&m_from, 0, sizeof(m_from));
+    m_from = SNetAddress{};
     InitDatagram(m_netMessage);
     InitDatagram(m_broadcast);
     m_pConnections = nullptr;
