@@ -78,7 +78,8 @@ CNetServer::CNetServer() : m_objectBaselines(256)
     InitDatagram(m_broadcast);
     m_pConnections = nullptr;
     m_spawnCount = 0;
-    std::memset(m_challenges, 0, sizeof(m_challenges));
+    for (SChallenge& challenge : m_challenges)
+        challenge = SChallenge{};
     m_pObjectStore = nullptr;
     m_objectStoreSize = 0;
     m_objectStoreNext = 0;
@@ -576,11 +577,13 @@ void CNetServer::ClientBroadcastPrint(const char* text)
     --sender->m_printTokens;
     char own[300];
     std::snprintf(own, sizeof(own), "%s say: ", sender->m_name);
-    char line[260];
+    char line[600];
     if (std::strncmp(text, own, std::strlen(own)) == 0)
         CopyCut(line, sizeof(line), text);
     else
         std::snprintf(line, sizeof(line), "%s: %s", sender->m_name, text);
+    // Texts from the network fit the 259 characters of the fields receiving them.
+    line[259] = '\0';
     for (int i = 0; i < m_maxClients && m_pConnections != nullptr; ++i)
     {
         SClientConnection& c = m_pConnections[i];
