@@ -13,6 +13,7 @@
 #include "runtime/Services.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
+#include "runtime/api/IMainWindow.h"
 #include "runtime/api/Input.h"
 #include "runtime/api/LocationMap.h"
 #include "runtime/api/Timer.h"
@@ -188,10 +189,47 @@ void Client_OnServerInfo(const SServerInfo* info)
     RecordEvent("ServerInfo %s %s %d/%d", info->m_hostName, info->m_location, info->m_clients, info->m_maxClients);
 }
 
+// The chooser shows the numbered list on the terminal and takes one typed line;
+// ended input cancels. Tests queue their answers in the record instead.
+class CHeadlessWindow final : public IMainWindow
+{
+  public:
+    int32_t ChooseFromList(const char* caption, const char* const* entries, int32_t count, int32_t selected) override
+    {
+        SHeadlessRecord& record = Record();
+        record.m_chooserEntries.assign(entries, entries + (count > 0 ? count : 0));
+        RecordEvent("Choose %s %d %d", caption ? caption : "", count, selected);
+        if (!record.m_choices.empty())
+        {
+            int32_t choice = record.m_choices.front();
+            record.m_choices.pop_front();
+            return choice;
+        }
+        PrintConsoleLine(caption ? caption : "");
+        for (int32_t i = 0; i < count; ++i)
+        {
+            char line[300];
+            std::snprintf(line, sizeof(line), "%c%d. %s", i == selected ? '*' : ' ', i + 1, entries[i]);
+            PrintConsoleLine(line);
+        }
+        PrintConsoleLine("Number of the entry (empty: the marked one, 0: cancel):");
+        std::string typed;
+        while (!plat::ReadTerminalLine(typed, 100))
+        {
+            if (plat::TerminalInputClosed())
+                return -1;
+        }
+        if (typed.empty())
+            return count > 0 ? selected : -1;
+        int number = std::atoi(typed.c_str());
+        return number >= 1 && number <= count ? number - 1 : -1;
+    }
+};
+CHeadlessWindow s_window;
+
 void* Client_GetMainWindow()
 {
-    static int s_window;
-    return &s_window;
+    return static_cast<IMainWindow*>(&s_window);
 }
 
 void Client_ConsolePrint(const char* format, ...)

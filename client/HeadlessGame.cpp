@@ -3,6 +3,7 @@
 
 #include "client/HeadlessServices.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace
@@ -79,10 +80,19 @@ void CHeadlessGame::SetCameraPosition(int32_t x, int32_t y, int32_t)
 
 void CHeadlessGame::OnFrameReceived()
 {
+    RecordEvent("FrameReceived");
+    if (!m_awaitingFirstFrame)
+        return;
+    m_awaitingFirstFrame = false;
+    Record().m_joinedClient = m_clientNumber;
+    char line[64];
+    std::snprintf(line, sizeof(line), "Headless client: joined the game as client %d", m_clientNumber);
+    PrintConsoleLine(line);
 }
 
-void CHeadlessGame::SetTurnBased(int32_t)
+void CHeadlessGame::SetTurnBased(int32_t turnBased)
 {
+    RecordEvent("TurnBased %d", turnBased);
 }
 
 void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
@@ -99,6 +109,12 @@ void CHeadlessGame::SetClientNumber(int32_t client)
 void CHeadlessGame::GetInputEvent(SInputEvent* out)
 {
     std::memset(out, 0, sizeof(*out));
+    auto& queue = Record().m_inputEvents;
+    if (queue.empty())
+        return;
+    *out = queue.front();
+    queue.pop_front();
+    RecordEvent("InputEvent %d %d %d %d", out->m_type, out->m_first, out->m_second, out->m_third);
 }
 
 void CHeadlessGame::PlaceObject(int32_t id, int32_t cellX, int32_t cellY)
@@ -164,8 +180,9 @@ void CHeadlessGame::GetClientMode(int32_t* mode, int32_t* value)
     *value = 0;
 }
 
-void CHeadlessGame::SetContainers(int32_t, int32_t, int32_t)
+void CHeadlessGame::SetContainers(int32_t first, int32_t second, int32_t third)
 {
+    RecordEvent("Containers %d %d %d", first, second, third);
 }
 
 int32_t CHeadlessGame::GetAdvancedCommand(SAdvancedCommand*)
@@ -173,9 +190,17 @@ int32_t CHeadlessGame::GetAdvancedCommand(SAdvancedCommand*)
     return 0;
 }
 
-int32_t CHeadlessGame::GetTransferAll(int32_t*, int32_t*, int32_t*)
+int32_t CHeadlessGame::GetTransferAll(int32_t* first, int32_t* second, int32_t* flag)
 {
-    return 0;
+    auto& queue = Record().m_transfers;
+    if (queue.empty())
+        return 0;
+    *first = queue.front()[0];
+    *second = queue.front()[1];
+    *flag = queue.front()[2];
+    queue.pop_front();
+    RecordEvent("TransferAll %d %d %d", *first, *second, *flag);
+    return 1;
 }
 
 void CHeadlessGame::OnActivization(int32_t type, int32_t argument)
@@ -183,29 +208,40 @@ void CHeadlessGame::OnActivization(int32_t type, int32_t argument)
     RecordEvent("Activization %d %d", type, argument);
 }
 
-void CHeadlessGame::SetAvailableDamage(int32_t)
+void CHeadlessGame::SetAvailableDamage(int32_t value)
 {
+    RecordEvent("AvailableDamage %d", value);
 }
 
-void CHeadlessGame::SetMonsterStatistics(int32_t, const uint16_t*, const uint16_t*)
+void CHeadlessGame::SetMonsterStatistics(int32_t count, const uint16_t*, const uint16_t*)
 {
+    RecordEvent("MonsterStatistics %d", count);
 }
 
-void CHeadlessGame::AddQuestBaseline(const SDiaryQuest*)
+void CHeadlessGame::AddQuestBaseline(const SDiaryQuest* quest)
 {
+    RecordEvent("QuestBaseline %d", quest ? quest->m_questId : -1);
 }
 
-void CHeadlessGame::UpdateQuests(int32_t, const SDiaryQuest*)
+void CHeadlessGame::UpdateQuests(int32_t count, const SDiaryQuest*)
 {
+    RecordEvent("UpdateQuests %d", count);
 }
 
-void CHeadlessGame::SetRoleStates(int32_t, const SRoleState*)
+void CHeadlessGame::SetRoleStates(int32_t count, const SRoleState*)
 {
+    RecordEvent("RoleStates %d", count);
 }
 
-int32_t CHeadlessGame::GetRoleChanges(SRoleData*)
+int32_t CHeadlessGame::GetRoleChanges(SRoleData* out)
 {
-    return 0;
+    auto& queue = Record().m_roleChanges;
+    if (queue.empty())
+        return 0;
+    *out = queue.front();
+    queue.pop_front();
+    RecordEvent("RoleChanges");
+    return 1;
 }
 
 void CHeadlessGame::SetRoleData(const SRoleData* data)
@@ -288,14 +324,30 @@ int32_t CHeadlessGame::HasItem(int32_t number)
     return m_items.count(number) ? 1 : 0;
 }
 
-int32_t CHeadlessGame::GetItemTransaction(uint8_t*)
+namespace
 {
-    return 0;
+// The host's buffers hold 8448 and 8444 bytes.
+int32_t TakePayload(std::deque<std::vector<uint8_t>>& queue, uint8_t* buffer, std::size_t room, const char* what)
+{
+    if (queue.empty())
+        return 0;
+    std::vector<uint8_t> payload = queue.front();
+    queue.pop_front();
+    std::size_t length = payload.size() < room ? payload.size() : room;
+    std::memcpy(buffer, payload.data(), length);
+    RecordEvent("%s %zu", what, length);
+    return static_cast<int32_t>(length);
+}
+} // namespace
+
+int32_t CHeadlessGame::GetItemTransaction(uint8_t* buffer)
+{
+    return TakePayload(Record().m_itemTransactions, buffer, 8448, "ItemTransaction");
 }
 
-int32_t CHeadlessGame::GetItemUsing(uint8_t*)
+int32_t CHeadlessGame::GetItemUsing(uint8_t* buffer)
 {
-    return 0;
+    return TakePayload(Record().m_itemUses, buffer, 8444, "ItemUsing");
 }
 
 void CHeadlessGame::RemoveItem(int32_t number)
@@ -315,6 +367,7 @@ int32_t CHeadlessGame::IsReady()
 
 void CHeadlessGame::OnGameStatus()
 {
+    m_awaitingFirstFrame = true;
     RecordEvent("GameStatus");
 }
 

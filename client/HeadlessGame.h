@@ -85,4 +85,5 @@ private:
     SDialogState m_dialog;
     int32_t m_dialogAck = 0;
     int32_t m_clientNumber = -1;
+    bool m_awaitingFirstFrame = false;
 };

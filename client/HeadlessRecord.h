@@ -3,6 +3,10 @@
 #pragma once
 
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/Records.h"
+
+#include <array>
+#include <deque>
 
 #include <string>
 #include <vector>
@@ -21,6 +25,17 @@ struct SHeadlessRecord
     std::vector<std::string> m_events;    // calls on the client objects, in order
     std::vector<std::string> m_sounds;    // names by handle
     SEngineApi* m_pEngine = nullptr;
+    int m_joinedClient = -1; // the client number of the first frame after a game status
+
+    // Requests a test queues for the host to collect, one per ask.
+    std::deque<SInputEvent> m_inputEvents;
+    std::deque<std::array<int32_t, 3>> m_transfers; // first, second, flag
+    std::deque<std::vector<uint8_t>> m_itemTransactions;
+    std::deque<std::vector<uint8_t>> m_itemUses;
+    std::deque<SRoleData> m_roleChanges;
+    // Answers of the list chooser instead of the terminal: an index, or -1.
+    std::deque<int32_t> m_choices;
+    std::vector<std::string> m_chooserEntries; // the last list shown
 };
 
 using PFN_GetHeadlessRecord = SHeadlessRecord* (*)();

@@ -12,6 +12,7 @@
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
 #include "net/NameRegistry.h"
+#include "net/NetServer.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 
@@ -30,7 +31,8 @@ namespace
 // Networking and the game data reach the host's clock, the client table and the
 // pixel format through this record, never through the host's globals. The objects
 // live as long as the program, so the record is handed over as it loads.
-const bool s_hostLinked = (SetHostLink(SHostLink{[] { return g_timer.GetTime(); }, &g_clientApi, &g_pixelFormat}),
+const bool s_hostLinked = (SetHostLink(SHostLink{[] { return g_timer.GetTime(); }, &g_clientApi, &g_pixelFormat,
+                                                 &g_serverApi, &g_engineApi}),
                            true);
 
 std::string s_loadFailure;
@@ -179,20 +181,28 @@ void UnloadGameLibraries()
     g_hServerLib = nullptr;
 }
 
-void Engine_SpawnBaseline(const SObjectState*)
+void Engine_SpawnBaseline(const SObjectState* state)
 {
+    if (g_pNetServer != nullptr)
+        g_pNetServer->SpawnBaseline(state);
 }
 
-void Engine_SpawnItemBaseline(const SItemInfo*)
+void Engine_SpawnItemBaseline(const SItemInfo* item)
 {
+    if (g_pNetServer != nullptr)
+        g_pNetServer->SpawnItemBaseline(item);
 }
 
-void Engine_BroadcastStatusString(const char*)
+void Engine_BroadcastStatusString(const char* text)
 {
+    if (g_pNetServer != nullptr)
+        g_pNetServer->BroadcastStatusString(text);
 }
 
-void Engine_QueueClientFX(const SClientFX*)
+void Engine_QueueClientFX(const SClientFX* fx)
 {
+    if (g_pNetServer != nullptr)
+        g_pNetServer->QueueClientFX(fx);
 }
 
 void Engine_ResetSounds()

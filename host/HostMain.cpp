@@ -19,7 +19,10 @@
 #include "gamedata/WearManager.h"
 #include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
+#include "net/NetClient.h"
+#include "net/NetServer.h"
 #include "net/NetSockets.h"
+#include "platform/Socket.h"
 #include "platform/Registry.h"
 #include "platform/Signals.h"
 #include "platform/System.h"
@@ -101,10 +104,21 @@ void HostStartup()
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
     InitNetwork();
+    g_pNetServer = Required(SYS_NEW CNetServer, "the network server");
+    g_pNetClient = Required(SYS_NEW CNetClient, "the network client");
+    g_pNameRegistry->SetSoundSink(BroadcastRegisteredSound);
+    g_pNameRegistry->SetSyncedVarSink(BroadcastSyncedVar);
 }
 
 void HostShutdown()
 {
+    if (g_pNameRegistry != nullptr)
+    {
+        g_pNameRegistry->SetSoundSink(nullptr);
+        g_pNameRegistry->SetSyncedVarSink(nullptr);
+    }
+    DeleteHostObject(g_pNetClient);
+    DeleteHostObject(g_pNetServer);
     ShutdownNetwork();
     DestroyFileSystem();
     DeleteLiteraryNameTables();
@@ -163,10 +177,12 @@ void RunMainLoopPass()
 {
     g_timer.Update();
     PumpMessages();
-    // The client frame runs the player's lines on the client's behalf.
-    SetExecContext(EXEC_CLIENT);
-    if (g_clientApi.m_pfnFrame != nullptr)
-        g_clientApi.m_pfnFrame(&g_timer);
+    g_pNetServer->Frame(&g_timer);
+    g_pNetClient->Frame(&g_timer);
+    // Without a client frame nothing else paces the loop: it sleeps on the
+    // server socket until a packet comes or the next server frame is due.
+    if (sv_dedicated != nullptr && sv_dedicated->m_nValue != 0)
+        plat::WaitForSocket(g_sockets[NETSOCK_SERVER], g_pNetServer->MsUntilNextFrame(g_timer.GetTime()));
     HostCmdSystem()->ExecuteQueued();
 }
 
@@ -182,9 +198,14 @@ void RunHostPass(int memoryFlag)
         gv_location_cache->m_nValue = memoryFlag;
         g_pCmdSystem->ExecFile("tarvenhold.ini");
         LoadGameLibraries("Server.dll", "Client.dll");
+        g_pNetServer->Reset();
+        g_pNetClient->Reset();
+        g_pNetServer->SpawnServer(0);
         g_timer.Update();
         while (!g_bQuit)
             RunMainLoopPass();
+        g_pNetClient->Disconnect();
+        g_pNetServer->Shutdown("Server quit", 0);
     }
     catch (...)
     {

@@ -36,7 +36,8 @@ bool FirstWordIs(const char* line, const char* a, const char* b)
 {
     CArgList args;
     args.Parse(line);
-    return args.m_count >= 1 && (std::strcmp(args.GetString(0), a) == 0 || std::strcmp(args.GetString(0), b) == 0);
+    return args.m_count >= 1 &&
+           (std::strcmp(args.GetString(0), a) == 0 || std::strcmp(args.GetString(0), b) == 0);
 }
 
 bool IsRelativeSoundName(const char* name)
@@ -136,7 +137,8 @@ void CNetClient::ParseServerMessage()
     IClientGame* game = HostLinkClient().m_pGame;
     for (;;)
     {
-        if (m_refused || (m_state != NETCL_CONNECTED && m_state != NETCL_ACTIVE && m_state != NETCL_CONNECTING))
+        if (m_refused ||
+            (m_state != NETCL_CONNECTED && m_state != NETCL_ACTIVE && m_state != NETCL_CONNECTING))
             return;
         const int id = msg.ReadByte();
         if (id == -1)
@@ -285,7 +287,8 @@ void CNetClient::ParseServerMessage()
             const int count = ReadSvcQuestUpdateCount(msg);
             if (count <= 0)
                 break;
-            auto* block = static_cast<SDiaryQuest*>(SysAlloc(sizeof(SDiaryQuest) * static_cast<std::size_t>(count)));
+            auto* block =
+                static_cast<SDiaryQuest*>(SysAlloc(sizeof(SDiaryQuest) * static_cast<std::size_t>(count)));
             if (block == nullptr)
                 throw CException("Client : out of memory for the diary");
             std::memset(block, 0, sizeof(SDiaryQuest) * static_cast<std::size_t>(count));
@@ -418,9 +421,8 @@ void CNetClient::ParsePacketEntities(const SReceivedFrame* old, SReceivedFrame* 
     {
         int oldIndex = 0;
         const int oldCount = old != nullptr ? old->m_objectCount : 0;
-        auto oldEntry = [&]() -> const SObjectState* {
-            return &m_objectStates[(static_cast<uint32_t>(old->m_firstObject) + oldIndex) & (STORE - 1)];
-        };
+        auto oldEntry = [&]() -> const SObjectState*
+        { return &m_objectStates[(static_cast<uint32_t>(old->m_firstObject) + oldIndex) & (STORE - 1)]; };
         for (;;)
         {
             int bits = 0;
@@ -448,9 +450,8 @@ void CNetClient::ParsePacketEntities(const SReceivedFrame* old, SReceivedFrame* 
     {
         int oldIndex = 0;
         const int oldCount = old != nullptr ? old->m_itemCount : 0;
-        auto oldEntry = [&]() -> const SItemInfo* {
-            return &m_itemStates[(static_cast<uint32_t>(old->m_firstItem) + oldIndex) & (STORE - 1)];
-        };
+        auto oldEntry = [&]() -> const SItemInfo*
+        { return &m_itemStates[(static_cast<uint32_t>(old->m_firstItem) + oldIndex) & (STORE - 1)]; };
         for (;;)
         {
             int bits = 0;
@@ -468,7 +469,8 @@ void CNetClient::ParsePacketEntities(const SReceivedFrame* old, SReceivedFrame* 
             }
             if (game != nullptr && game->HasItem(number))
             {
-                const SItemInfo* base = old != nullptr ? game->GetItem(number) : game->GetItemBaseline(number);
+                const SItemInfo* base =
+                    old != nullptr ? game->GetItem(number) : game->GetItemBaseline(number);
                 if (!DeltaItem(frame, number, base != nullptr ? base : &s_nullItem, &bits))
                     throw CException("Client : bad item delta");
                 continue;
@@ -560,7 +562,8 @@ void CNetClient::WriteClientCommands(CMsgBuffer* datagram)
                             length < ITEM_TRANSACTION_ROOM ? length : ITEM_TRANSACTION_ROOM);
     length = game->GetItemUsing(s_using) & 0xffff;
     if (length != 0)
-        WriteClcItemPayload(*datagram, CLC_ItemUsing, s_using, length < ITEM_USING_ROOM ? length : ITEM_USING_ROOM);
+        WriteClcItemPayload(*datagram, CLC_ItemUsing, s_using,
+                            length < ITEM_USING_ROOM ? length : ITEM_USING_ROOM);
 }
 
 void CNetClient::WriteInputCommand(CMsgBuffer* datagram)

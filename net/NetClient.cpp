@@ -84,7 +84,8 @@ CNetClient::CNetClient()
     m_trafficTime = 0;
     m_trafficBytes = 0;
     m_refused = false;
-    m_pReconnectTime = g_pCVarManager != nullptr ? g_pCVarManager->CreateFloat("cl_reconnecttime", 3000.0f, 0) : nullptr;
+    m_pReconnectTime =
+        g_pCVarManager != nullptr ? g_pCVarManager->CreateFloat("cl_reconnecttime", 3000.0f, 0) : nullptr;
     m_pTimeout = g_pCVarManager != nullptr ? g_pCVarManager->CreateFloat("cl_timeout", 3000.0f, 0) : nullptr;
     Reset();
 }
@@ -216,7 +217,8 @@ void CNetClient::ConnectionlessPacket()
         if (m_state != NETCL_CONNECTING || !FromServer())
             return;
         m_channel.Setup(NETSOCK_CLIENT, m_from, DEFAULT_SERVER_PORT);
-        WriteClcStringCmd(m_channel.m_message, FormatTemp("new %s", cl_skinname != nullptr ? cl_skinname->m_value : ""));
+        WriteClcStringCmd(m_channel.m_message,
+                          FormatTemp("new %s", cl_skinname != nullptr ? cl_skinname->m_value : ""));
         m_state = NETCL_CONNECTED;
         HostPrint("Client : Connected.");
     }

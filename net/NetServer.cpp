@@ -129,6 +129,31 @@ bool CNetServer::AnySpawned() const
     return false;
 }
 
+int CNetServer::MsUntilNextFrame(uint32_t now) const
+{
+    const int fps = IntOf(sv_fps, 35);
+    if (!m_bInitialized || fps == 0)
+        return 0;
+    const float due = m_lastFrameTime + static_cast<float>(1000 / fps) - static_cast<float>(now);
+    return due > 0 ? static_cast<int>(due) + 1 : 0;
+}
+
+void BroadcastRegisteredSound(const CMsgBuffer& message)
+{
+    if (g_pNetServer == nullptr)
+        return;
+    g_pNetServer->m_broadcast.WriteData(message.m_data, message.m_curSize);
+    g_pNetServer->SendBroadcast(0x81);
+}
+
+void BroadcastSyncedVar(const CMsgBuffer& message)
+{
+    if (g_pNetServer == nullptr || g_pNetServer->m_serverState != 2)
+        return;
+    g_pNetServer->m_broadcast.WriteData(message.m_data, message.m_curSize);
+    g_pNetServer->SendBroadcast(0x81);
+}
+
 void CNetServer::Reset()
 {
     m_bInitialized = 0;
@@ -337,7 +362,8 @@ void CNetServer::AcceptConnect()
 {
     if (m_args.GetInt(1) != PROTOCOL_VERSION)
     {
-        SendOutOfBandPrint(NETSOCK_SERVER, &m_from, oob::SERVER_VERSION, static_cast<double>(PROTOCOL_VERSION));
+        SendOutOfBandPrint(NETSOCK_SERVER, &m_from, oob::SERVER_VERSION,
+                           static_cast<double>(PROTOCOL_VERSION));
         return;
     }
     const int portTag = m_args.GetInt(2);
@@ -430,9 +456,9 @@ void CNetServer::ParseClientInfo(SClientConnection* connection)
 {
     connection->m_name[0] = '\0';
     CTextParser parser;
-    if (!parser.OpenMemory(connection->m_info))
+    if (parser.OpenMemory(connection->m_info) != 0)
         return;
-    if (!parser.GetStringAfter(connection->m_name, sizeof(connection->m_name), "name"))
+    if (parser.GetStringAfter(connection->m_name, sizeof(connection->m_name), "name") != 0)
         connection->m_name[0] = '\0';
     parser.Close();
 }
@@ -494,13 +520,14 @@ void CNetServer::SpawnServer(int loadSavedGame)
         sv_maxclients->m_nValue = m_maxClients;
     m_lastFrameTime = 0;
 
-    m_pConnections =
-        static_cast<SClientConnection*>(SysAlloc(sizeof(SClientConnection) * static_cast<std::size_t>(m_maxClients)));
+    m_pConnections = static_cast<SClientConnection*>(
+        SysAlloc(sizeof(SClientConnection) * static_cast<std::size_t>(m_maxClients)));
     m_objectStoreSize = m_maxClients * OBJECT_STORE_PER_CLIENT;
-    m_pObjectStore =
-        static_cast<SObjectState*>(SysAlloc(sizeof(SObjectState) * static_cast<std::size_t>(m_objectStoreSize)));
+    m_pObjectStore = static_cast<SObjectState*>(
+        SysAlloc(sizeof(SObjectState) * static_cast<std::size_t>(m_objectStoreSize)));
     m_itemStoreSize = m_maxClients * ITEM_STORE_PER_CLIENT;
-    m_pItemStore = static_cast<SItemInfo*>(SysAlloc(sizeof(SItemInfo) * static_cast<std::size_t>(m_itemStoreSize)));
+    m_pItemStore =
+        static_cast<SItemInfo*>(SysAlloc(sizeof(SItemInfo) * static_cast<std::size_t>(m_itemStoreSize)));
     if (m_pConnections == nullptr || m_pObjectStore == nullptr || m_pItemStore == nullptr)
     {
         FreeConnections();

@@ -182,6 +182,8 @@ class CNetServer
     }
     int MaxClients() const { return m_maxClients; }
     bool AnySpawned() const;
+    // Milliseconds from now until the next server frame is due (0: due now).
+    int MsUntilNextFrame(uint32_t now) const;
 
     float m_lastFrameTime;
     SNetAddress m_from;
@@ -226,6 +228,11 @@ class CNetServer
 };
 
 extern CNetServer* g_pNetServer;
+
+// The name registry's sinks: a new sound, and a replicated variable while the
+// server runs, go reliably to every client of the network server.
+void BroadcastRegisteredSound(const CMsgBuffer& message);
+void BroadcastSyncedVar(const CMsgBuffer& message);
 
 // Where the frame's deltas and baselines are measured from.
 extern const SObjectState g_nullObjectState;

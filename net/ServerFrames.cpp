@@ -82,10 +82,12 @@ void CBitArray::ClearAll()
     m_count = 0;
 }
 
-CObjectStateTable::CObjectStateTable(int32_t capacity) : m_pStates(nullptr), m_pPresent(nullptr), m_capacity(0)
+CObjectStateTable::CObjectStateTable(int32_t capacity)
+    : m_pStates(nullptr), m_pPresent(nullptr), m_capacity(0)
 {
     m_count = 0;
-    m_pStates = static_cast<SObjectState*>(SysAlloc(sizeof(SObjectState) * static_cast<std::size_t>(capacity)));
+    m_pStates =
+        static_cast<SObjectState*>(SysAlloc(sizeof(SObjectState) * static_cast<std::size_t>(capacity)));
     if (m_pStates == nullptr)
         throw CException("Out of memory: can't create the baselines");
     for (int i = 0; i < capacity; ++i)
@@ -232,8 +234,9 @@ void CNetServer::WriteFrameDeltas(const SClientFrame* from, const SClientFrame* 
         while (ni < newCount || oi < oldCount)
         {
             const SObjectState* newState =
-                ni < newCount ? &m_pObjectStore[(static_cast<uint32_t>(to->m_firstObject) + ni) % m_objectStoreSize]
-                              : nullptr;
+                ni < newCount
+                    ? &m_pObjectStore[(static_cast<uint32_t>(to->m_firstObject) + ni) % m_objectStoreSize]
+                    : nullptr;
             const SObjectState* oldState =
                 oi < oldCount
                     ? &m_pObjectStore[(static_cast<uint32_t>(from->m_firstObject) + oi) % m_objectStoreSize]
@@ -271,8 +274,9 @@ void CNetServer::WriteFrameDeltas(const SClientFrame* from, const SClientFrame* 
                 ni < newCount ? &m_pItemStore[(static_cast<uint32_t>(to->m_firstItem) + ni) % m_itemStoreSize]
                               : nullptr;
             const SItemInfo* oldItem =
-                oi < oldCount ? &m_pItemStore[(static_cast<uint32_t>(from->m_firstItem) + oi) % m_itemStoreSize]
-                              : nullptr;
+                oi < oldCount
+                    ? &m_pItemStore[(static_cast<uint32_t>(from->m_firstItem) + oi) % m_itemStoreSize]
+                    : nullptr;
             const int newNum = newItem != nullptr ? newItem->m_number : -1;
             const int oldNum = oldItem != nullptr ? oldItem->m_number : -1;
             if (newItem != nullptr && oldItem != nullptr && newNum == oldNum)

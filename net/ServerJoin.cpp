@@ -185,7 +185,8 @@ void CNetServer::FetchQuestsBaselines(CArgList* args)
         int n = game != nullptr ? game->GetQuestBaselines(nullptr) : 0;
         if (n > 0)
         {
-            auto* block = static_cast<SDiaryQuest*>(SysAlloc(sizeof(SDiaryQuest) * static_cast<std::size_t>(n)));
+            auto* block =
+                static_cast<SDiaryQuest*>(SysAlloc(sizeof(SDiaryQuest) * static_cast<std::size_t>(n)));
             if (block != nullptr)
             {
                 int k = game->GetQuestBaselines(block);

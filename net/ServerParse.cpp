@@ -19,8 +19,14 @@ constexpr int ITEM_PAYLOAD_ROOM = 1440;
 // The lines a client sends in the protocol; nothing else of a client's console
 // line may run on the server.
 const char* const kClientCommands[] = {
-    "new",           "fetch_sync_svars",    "fetch_sounds", "fetch_baselines",
-    "fetch_itembaselines", "fetch_questbaselines", "disconnect", "broadcast_print",
+    "new",
+    "fetch_sync_svars",
+    "fetch_sounds",
+    "fetch_baselines",
+    "fetch_itembaselines",
+    "fetch_questbaselines",
+    "disconnect",
+    "broadcast_print",
 };
 
 bool IsClientCommand(const char* line)
@@ -221,7 +227,8 @@ void CNetServer::ParseSpawnClient()
     const bool accepted =
         connection != nullptr && connection->m_connState == CONN_CONNECTED && spawnCount == m_spawnCount;
     IGameServer* game = Game();
-    SRoleData* block = accepted && game != nullptr ? game->GetClientRoleData(ClientNumber(connection)) : nullptr;
+    SRoleData* block =
+        accepted && game != nullptr ? game->GetClientRoleData(ClientNumber(connection)) : nullptr;
     if (block != nullptr)
         ReadRoleData(m_netMessage, block, ROLEDATA_SHORT);
     else

@@ -211,8 +211,9 @@ void CNetServer::BroadcastWorldUpdates()
     {
         // The record is 13 bytes; room for a larger answer keeps a bigger one from
         // writing past the block.
-        std::size_t room = static_cast<std::size_t>(size) < sizeof(SGameTimeSync) ? sizeof(SGameTimeSync)
-                                                                                  : static_cast<std::size_t>(size);
+        std::size_t room = static_cast<std::size_t>(size) < sizeof(SGameTimeSync)
+                               ? sizeof(SGameTimeSync)
+                               : static_cast<std::size_t>(size);
         auto* block = static_cast<SGameTimeSync*>(SysAlloc(room));
         if (block != nullptr)
         {

@@ -17,7 +17,8 @@ void Install(const CTempDir& dir, const std::string& ini)
     std::string bin = testing_support::BinaryFolder();
     for (const char* file : {"Tarvenhold", "Server.so", "Client.so"})
         testing_support::CopyFile(bin + "/" + file, dir.File(file));
-    dir.Write("tarvenhold.ini", ini);
+    // One player over the loopback queue: no test claims the UDP ports.
+    dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\n" + ini);
 }
 
 SProcessOptions Options(const CTempDir& dir)

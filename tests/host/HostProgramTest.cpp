@@ -21,7 +21,8 @@ void Install(const CTempDir& dir, const char* server, const char* client)
     testing_support::CopyFile(bin + "/Tarvenhold", dir.File("Tarvenhold"));
     testing_support::CopyFile(bin + "/" + server, dir.File("Server.so"));
     testing_support::CopyFile(bin + "/" + client, dir.File("Client.so"));
-    dir.Write("tarvenhold.ini", "");
+    // One player over the loopback queue: no test claims the UDP ports.
+    dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\n");
 }
 
 SProcessOptions Options(const CTempDir& dir)
