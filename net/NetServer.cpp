@@ -342,6 +342,12 @@ void CNetServer::SendChallenge()
         SendOutOfBandPrint(NETSOCK_SERVER, &m_from, oob::CHALLENGE, m_challenges[chosen].m_challenge);
         return;
     }
+    // A free entry first, else the oldest one.
+    for (int i = 0; chosen < 0 && i < CHALLENGES; ++i)
+    {
+        if (m_challenges[i].m_challenge == 0)
+            chosen = i;
+    }
     if (chosen < 0)
     {
         chosen = 0;

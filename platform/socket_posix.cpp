@@ -401,7 +401,7 @@ bool plat::WaitForSocket(SocketHandle socket, int timeoutMs)
         return false;
     }
     pollfd entry{};
-    entry.fd = static_cast<int>(socket);
+    entry.fd = ToFd(socket);
     entry.events = POLLIN;
     return poll(&entry, 1, timeoutMs) > 0 && (entry.revents & POLLIN) != 0;
 }

@@ -255,10 +255,14 @@ TEST_F(ConsoleTest, CommandsFollowCheatStartupAndServerRules)
 
 TEST_F(ConsoleTest, HostCommandsOfTheConsole)
 {
-    Run("set_context 7");
-    EXPECT_EQ(GetExecContext(), 7);
+    Run("set_context 1");
+    EXPECT_EQ(GetExecContext(), EXEC_SERVER);
+    Run("set_context 7"); // outside the three contexts: refused
+    EXPECT_EQ(GetExecContext(), EXEC_SERVER);
+    Run("set_context -1");
+    EXPECT_EQ(GetExecContext(), EXEC_SERVER);
     Run("set_context"); // no argument: the context stays
-    EXPECT_EQ(GetExecContext(), 7);
+    EXPECT_EQ(GetExecContext(), EXEC_SERVER);
     Run("set_context 0");
     EXPECT_EQ(GetExecContext(), EXEC_CLIENT);
 
@@ -302,9 +306,9 @@ TEST_F(ConsoleTest, ListPrintsSortedEntriesWithFlagsAndTotal)
         int total;
     } cases[] = {
         {"list * var", g_nSystemCVarCount - 5}, // the five cheat variables are left out
-        {"list * func", 7},
-        {"list * other", 7},
-        {"list", g_nSystemCVarCount - 5 + 7},
+        {"list * func", 33},
+        {"list * other", 33},
+        {"list", g_nSystemCVarCount - 5 + 33},
         {"list ch_", 0},
         {"list zzz", 0},
     };
@@ -532,7 +536,7 @@ TEST_F(ConsoleTest, ManagerCreatesOnceSetsWithoutGatesAndRemovesCleanly)
 TEST_F(ConsoleTest, DeclaredVariablesHoldTheirDefaults)
 {
     EXPECT_EQ(g_nSystemCVarCount, 203);
-    EXPECT_EQ(Cmd().GetNameCount(), 203 + 7);
+    EXPECT_EQ(Cmd().GetNameCount(), 203 + 33);
 
     struct Case
     {

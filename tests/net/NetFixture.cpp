@@ -5,6 +5,7 @@
 #include "runtime/HostLink.h"
 #include "runtime/Services.h"
 #include "runtime/api/ClientApi.h"
+#include "NetFakes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ class CNetEnvironment : public ::testing::Environment
     void SetUp() override
     {
         g_pMemoryManager = &m_manager;
-        SetHostLink(SHostLink{FrameTime, &s_client, nullptr});
+        SetHostLink(SHostLink{FrameTime, &s_client, nullptr, &TestServer(), nullptr});
     }
     void TearDown() override
     {
