@@ -220,8 +220,15 @@ void CNetServer::SendClientMessages()
         }
         else if (connection->m_connState == CONN_SPAWNED)
             SendClientUpdate(connection);
-        else if (connection->m_channel.m_message.m_curSize > 0)
+        else if (connection->m_channel.m_message.m_curSize > 0 || connection->m_channel.ReliableInFlight() ||
+                 connection->m_channel.m_incomingSequence != connection->m_answeredSequence)
+        {
+            // A joining client gets nothing but reliable data, so a lost block,
+            // ours or the client's, shows only in the acknowledgements: it gets
+            // a packet whenever something is in flight or it sent one.
+            connection->m_answeredSequence = connection->m_channel.m_incomingSequence;
             connection->m_channel.Transmit(nullptr);
+        }
     }
     m_fxCount = 0;
 }

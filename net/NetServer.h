@@ -48,6 +48,8 @@ struct SClientConnection
     // allowance was last topped up.
     int32_t m_printTokens;
     uint32_t m_printTime;
+    // The client's last packet that a packet of ours acknowledged while joining.
+    int32_t m_answeredSequence;
 };
 
 struct SChallenge

@@ -2,9 +2,9 @@
 #include "NetFakes.h"
 
 #include "NetFixture.h"
+#include "net/NetAddress.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
-#include "net/NetAddress.h"
 #include "runtime/ArgList.h"
 #include "runtime/Services.h"
 

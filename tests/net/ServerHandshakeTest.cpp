@@ -55,7 +55,8 @@ class ServerHandshakeTest : public ::testing::Test
 
     std::string Connect(CUdpPeer& peer, int challenge, int tag = 28000)
     {
-        return Ask(peer, "connect 2 " + std::to_string(tag) + " " + std::to_string(challenge) + " name \"Tester\"\n");
+        return Ask(peer, "connect 2 " + std::to_string(tag) + " " + std::to_string(challenge) +
+                             " name \"Tester\"\n");
     }
 
     CNetWorld m_world;
@@ -172,8 +173,8 @@ TEST_F(ServerHandshakeTest, OnlyAnAcceptedPacketMovesAClientToAnotherPort)
 
     // Another program on the address copies the tag with a stale sequence.
     CUdpPeer stranger;
-    const uint8_t stale[] = {0, 0, 0, 0, 0, 0, 0, 0, 4321 & 0xff, 4321 >> 8, CLC_StringCmd, 'd', 'i', 's', 'c',
-                             'o', 'n', 'n', 'e', 'c', 't', 0};
+    const uint8_t stale[] = {0,   0,   0,   0,   0,   0,   0,   0,   4321 & 0xff, 4321 >> 8, CLC_StringCmd,
+                             'd', 'i', 's', 'c', 'o', 'n', 'n', 'e', 'c',         't',       0};
     stranger.SendBytes(m_port, stale, sizeof(stale));
     plat::WaitForSocket(g_sockets[NETSOCK_SERVER], 500);
     m_server->ReadPackets();
