@@ -2,9 +2,9 @@
 // with the client's port tag).
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/Fragments.h"
 #include "net/PacketHeader.h"
-#include "runtime/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,8 @@ std::vector<uint8_t> Piece(uint32_t sequence, int index, bool last, bool relAck,
 {
     int header = relAck ? 14 : 10;
     std::vector<uint8_t> bytes(static_cast<size_t>(header + payload), fill);
-    StoreU32(bytes.data(), 0x80000000u | (sequence << 4) | static_cast<uint32_t>(index) | (last ? 8u : 0u));
+    StoreU32(bytes.data(),
+                         0x80000000u | (sequence << 4) | static_cast<uint32_t>(index) | (last ? 8u : 0u));
     StoreU32(bytes.data() + 4, relAck ? 0x80000003u : 3u);
     if (relAck)
         StoreU32(bytes.data() + 8, 2);

@@ -1,11 +1,11 @@
 // The in-process queues and the stress test that damages their traffic.
 #include "NetFixture.h"
 
+#include "runtime/api/ClientApi.h"
 #include "net/Loopback.h"
 #include "net/NetSockets.h"
 #include "runtime/CVarList.h"
 #include "runtime/Random.h"
-#include "runtime/api/ClientApi.h"
 
 #include <gtest/gtest.h>
 

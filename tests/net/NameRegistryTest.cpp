@@ -1,9 +1,9 @@
 #include "NetFixture.h"
 
+#include "runtime/api/ClientApi.h"
+#include "runtime/ExecContext.h"
 #include "net/NameRegistry.h"
 #include "runtime/Exception.h"
-#include "runtime/ExecContext.h"
-#include "runtime/api/ClientApi.h"
 
 #include <gtest/gtest.h>
 

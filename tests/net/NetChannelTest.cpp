@@ -2,11 +2,11 @@
 // packet over the loopback queues so that losses and reordering are chosen.
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/Loopback.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
 #include "net/PacketHeader.h"
-#include "runtime/ByteReader.h"
 
 #include <gtest/gtest.h>
 
@@ -74,7 +74,10 @@ class NetChannelTest : public ::testing::Test
         data->WriteData(unreliable, static_cast<int>(std::strlen(unreliable)));
         from.Transmit(data.get());
     }
-    static bool CarriesBlock(const Packet& packet) { return (LoadU32(packet.data()) & 0x80000000u) != 0; }
+    static bool CarriesBlock(const Packet& packet)
+    {
+        return (LoadU32(packet.data()) & 0x80000000u) != 0;
+    }
     // The one packet waiting for a channel carries the reliable block, is accepted
     // and holds the given payload behind its header. Callers wrap it in
     // ASSERT_NO_FATAL_FAILURE so that a missing packet ends the test there.

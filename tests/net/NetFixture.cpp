@@ -2,10 +2,10 @@
 #include "NetFixture.h"
 
 #include "CountingManager.h"
-#include "NetFakes.h"
 #include "runtime/HostLink.h"
 #include "runtime/Services.h"
 #include "runtime/api/ClientApi.h"
+#include "NetFakes.h"
 
 #include <gtest/gtest.h>
 

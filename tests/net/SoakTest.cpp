@@ -4,6 +4,7 @@
 // over real UDP on 127.0.0.1 through a relay that loses and swaps datagrams.
 #include "NetFixture.h"
 
+#include "runtime/api/ClientApi.h"
 #include "net/Loopback.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
@@ -11,7 +12,6 @@
 #include "platform/Socket.h"
 #include "runtime/CVarList.h"
 #include "runtime/Random.h"
-#include "runtime/api/ClientApi.h"
 
 #include <gtest/gtest.h>
 
