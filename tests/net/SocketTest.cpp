@@ -1,6 +1,7 @@
 // The socket layer over real UDP sockets on 127.0.0.1.
 #include "NetFixture.h"
 
+#include "runtime/ByteReader.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
@@ -8,7 +9,6 @@
 #include "net/PacketHeader.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
-#include "runtime/ByteReader.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
 
