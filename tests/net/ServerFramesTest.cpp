@@ -1,0 +1,368 @@
+// The network server's per-client side: frames against acknowledged frames and
+// baselines, the status polls and their room, client information in turn, client
+// effects, the shutdown notice and the steps of the join download.
+#include "NetFakes.h"
+#include "NetFixture.h"
+#include "net/Loopback.h"
+#include "net/NameRegistry.h"
+#include "net/NetServer.h"
+#include "net/NetSockets.h"
+#include "net/SvcMessages.h"
+#include "runtime/ArgList.h"
+#include "runtime/CVarList.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+using namespace nettest;
+
+namespace
+{
+SObjectState Object(int id, int x)
+{
+    SObjectState state{};
+    state.m_id = id;
+    state.m_x = x;
+    state.m_type = OBJECT_PERSON;
+    return state;
+}
+
+std::string Text(const CMsgBuffer& msg)
+{
+    return std::string(reinterpret_cast<const char*>(msg.m_data), static_cast<std::size_t>(msg.m_curSize));
+}
+
+class ServerRigTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        g_pNameRegistry = &m_registry;
+        InitNetwork();
+        m_server = std::make_unique<CNetServer>();
+        g_pNetServer = m_server.get();
+        m_server->SpawnServer(0);
+    }
+    void TearDown() override
+    {
+        g_pNetServer = nullptr;
+        m_server.reset();
+        ShutdownNetwork();
+        ClearLoopback();
+        g_pNameRegistry = nullptr;
+    }
+
+    // Slot i as an accepted client over the loopback queue.
+    SClientConnection& Accept(int i, int state = CONN_CONNECTED)
+    {
+        SClientConnection& c = m_server->m_pConnections[i];
+        std::memset(static_cast<void*>(&c), 0, sizeof(c));
+        c.m_channel.Setup(NETSOCK_SERVER, SNetAddress{}, 0);
+        c.m_datagram.Init(CMsgBuffer::MAX_SIZE);
+        c.m_datagram.m_allowOverflow = 1;
+        c.m_connState = state;
+        return c;
+    }
+
+    // One step as the client's line runs it: the connection is the current one.
+    std::string Step(SClientConnection& c, void (CNetServer::*step)(CArgList*), const std::string& arguments)
+    {
+        CArgList args;
+        args.Parse(arguments.c_str());
+        c.m_channel.m_message.Clear();
+        m_server->m_pCl = &c;
+        (m_server.get()->*step)(&args);
+        m_server->m_pCl = nullptr;
+        return Text(c.m_channel.m_message);
+    }
+
+    // The frame a spawned client gets at the current frame number.
+    std::unique_ptr<CMsgBuffer> Frame(SClientConnection& c)
+    {
+        auto msg = NewBuffer();
+        m_server->CollectClientFrame(&c);
+        m_server->WriteClientFrame(&c, msg.get());
+        return msg;
+    }
+
+    CNetWorld m_world;
+    CFakeClock m_clock;
+    CNameRegistry m_registry;
+    CScopedCVar m_hostPort{net_hostport, "net_hostport", -1};
+    CScopedCVar m_ip{net_ip, "net_ip", "127.0.0.1"};
+    CScopedCVar m_dedicated{sv_dedicated, "sv_dedicated", 1};
+    CScopedCVar m_inGame{gv_in_game, "gv_in_game", 1};
+    CScopedCVar m_multi{gv_is_multiplayer, "gv_is_multiplayer", 1};
+    CScopedCVar m_tcp{gv_tcpip_ok, "gv_tcpip_ok", 1};
+    std::unique_ptr<CNetServer> m_server;
+};
+} // namespace
+
+TEST_F(ServerRigTest, FramesAreDeltasAgainstARecentAcknowledgementElseBaselines)
+{
+    m_world.m_game.m_objects[4] = Object(4, 40);
+    m_server->SpawnBaseline(&m_world.m_game.m_objects[4]);
+    SClientConnection& c = Accept(0, CONN_SPAWNED);
+
+    struct Case
+    {
+        int frame;
+        int ack;
+        int delta;
+    } cases[] = {{30, 20, 20}, {36, 20, -1}, {40, -1, -1}, {40, 41, -1}, {45, 30, 30}};
+    for (const Case& k : cases)
+    {
+        m_server->m_frameNum = k.frame;
+        c.m_lastAckFrame = k.ack;
+        auto msg = Frame(c);
+        ASSERT_EQ(msg->ReadByte(), SVC_Frame);
+        SSvcFrameHeader header;
+        ReadSvcFrameHeader(*msg, &header);
+        EXPECT_EQ(header.frame, k.frame);
+        EXPECT_EQ(header.deltaFrame, k.delta) << k.frame << " " << k.ack;
+    }
+
+    // Unchanged states against the acknowledged frame: the end markers alone.
+    m_server->m_frameNum = 46;
+    c.m_lastAckFrame = 45;
+    EXPECT_EQ(Hex(*Frame(c)), "08 2E 00 00 00 2D 00 00 00 00 00 FF FF 00 FF FF");
+}
+
+TEST_F(ServerRigTest, ObjectsWaitForABaselineAndItemsMakeTheirOwn)
+{
+    SClientConnection& c = Accept(0, CONN_SPAWNED);
+    m_world.m_game.m_objects[7] = Object(7, 70);
+    SItemInfo item{};
+    item.m_number = 12;
+    item.m_quantity = 3;
+    m_world.m_game.m_items.push_back(item);
+
+    m_server->m_frameNum = 1;
+    c.m_lastAckFrame = -1;
+    auto first = Frame(c);
+    // No object (no baseline); the item forced from zero: mask 02, number 12, quantity.
+    EXPECT_EQ(Hex(*first), "08 01 00 00 00 FF FF FF FF 00 00 FF FF 02 0C 00 03 00 00 00 00 FF FF");
+    ASSERT_TRUE(m_server->m_itemBaselines.IsUsed(12));
+
+    m_server->SpawnBaseline(&m_world.m_game.m_objects[7]);
+    m_server->m_frameNum = 2;
+    auto second = Frame(c);
+    // Now the object goes as a forced delta from its baseline (nothing changed), and
+    // the item as one from its new baseline.
+    EXPECT_EQ(Hex(*second), "08 02 00 00 00 FF FF FF FF 00 00 07 00 00 FF FF 00 0C 00 00 FF FF");
+
+    // Object 300 grows the table to 305 and keeps the others.
+    m_server->SpawnBaseline(&(m_world.m_game.m_objects[300] = Object(300, 1)));
+    EXPECT_EQ(m_server->m_objectBaselines.m_capacity, 305);
+    EXPECT_TRUE(m_server->m_objectBaselines.Has(7));
+    EXPECT_TRUE(m_server->m_objectBaselines.Has(300));
+}
+
+TEST_F(ServerRigTest, StatusWaitsForRoomButTheFrameGoes)
+{
+    SClientConnection& c = Accept(0, CONN_SPAWNED);
+    m_world.m_game.m_availableDamage = 5;
+    m_world.m_game.m_dialog.m_changed = 3;
+    auto datagram = NewBuffer();
+    std::string filler(5500 - 1, 'x');
+    c.m_channel.m_message.WriteData(filler.data(), static_cast<int>(filler.size()));
+    m_server->WriteClientStatus(&c, datagram.get());
+    EXPECT_EQ(c.m_channel.m_message.m_curSize, 5499);
+    EXPECT_EQ(datagram->m_curSize, 0);
+    m_server->WriteClientFrame(&c, datagram.get());
+    EXPECT_EQ(datagram->m_data[0], SVC_Frame);
+
+    c.m_channel.m_message.Clear();
+    datagram->Clear();
+    m_server->WriteClientStatus(&c, datagram.get());
+    EXPECT_EQ(c.m_channel.m_message.m_data[0], SVC_AvailableDamage);
+    EXPECT_EQ(datagram->m_data[0], SVC_DlgData);
+}
+
+TEST_F(ServerRigTest, ClientInformationGoesRoundTheTakenSlots)
+{
+    m_world.m_game.m_clientNames = {{0, "A"}, {1, "B"}, {2, "C"}};
+    SClientConnection& c = Accept(0, CONN_SPAWNED);
+    Accept(1);
+    Accept(2, CONN_SPAWNED);
+    std::string order;
+    for (int i = 0; i < 6; ++i)
+    {
+        auto datagram = NewBuffer();
+        m_server->WriteClientInfo(&c, datagram.get());
+        ASSERT_EQ(datagram->ReadByte(), SVC_ClientInfo);
+        order += std::to_string(datagram->ReadByte());
+    }
+    EXPECT_EQ(order, "012012");
+}
+
+TEST_F(ServerRigTest, EffectsAreCappedAndReachTheirTarget)
+{
+    Accept(1, CONN_SPAWNED);
+    SClientConnection& two = Accept(2, CONN_SPAWNED);
+    m_server->m_fxCount = 0;
+    SClientFX fx;
+    for (int i = 0; i < 130; ++i)
+        m_server->QueueClientFX(&fx);
+    EXPECT_EQ(m_server->m_fxCount, 127);
+
+    m_server->m_fxCount = 0;
+    fx.m_kind = 5;
+    fx.m_targetClient = 2;
+    m_server->QueueClientFX(&fx);
+    auto forOne = NewBuffer();
+    m_server->WriteClientFX(&m_server->m_pConnections[1], forOne.get());
+    EXPECT_EQ(Hex(*forOne), "1E FF");
+    auto forTwo = NewBuffer();
+    m_server->WriteClientFX(&two, forTwo.get());
+    EXPECT_EQ(Hex(*forTwo), "1E 05 00 FF");
+}
+
+TEST_F(ServerRigTest, TheShutdownNoticeGoesTwiceAndALeavingClientIsTold)
+{
+    Accept(0, CONN_SPAWNED);
+    Accept(1);
+    ClearLoopback();
+    m_server->NotifyShutdown("Server restarted\n", 1);
+    EXPECT_EQ(g_loopbacks[NETSOCK_CLIENT].send - g_loopbacks[NETSOCK_CLIENT].get, 4);
+    ClearLoopback();
+
+    // Client 1 leaves: the others learn its negated number; client 0's leaving
+    // has no such record, but the print goes.
+    SClientConnection& two = Accept(2);
+    m_server->DropClient(&m_server->m_pConnections[1]);
+    EXPECT_NE(Text(two.m_channel.m_message).find(std::string("\x05\xff", 2)), std::string::npos);
+    two.m_channel.m_message.Clear();
+    m_server->DropClient(&m_server->m_pConnections[0]);
+    EXPECT_TRUE(m_world.m_game.Called("ClientDisconnect 0"));
+    EXPECT_EQ(Text(two.m_channel.m_message).find(std::string("\x05", 1)), std::string::npos);
+    EXPECT_NE(Text(two.m_channel.m_message).find("покинул игру."), std::string::npos);
+}
+
+TEST_F(ServerRigTest, JoinStepsWalkTheTablesAndEndWithTheSpawnLine)
+{
+    SClientConnection& c = Accept(0);
+    const int spawn = m_server->m_spawnCount;
+    const std::string s = std::to_string(spawn);
+    // About 30 bytes a baseline: more than one step's 4096.
+    for (int id = 0; id < 250; ++id)
+    {
+        SObjectState state = Object(id, id);
+        state.m_hSprite = 0x10000 + id;
+        for (int& value : state.m_values)
+            value = id + 1;
+        m_server->SpawnBaseline(&(m_world.m_game.m_objects[id] = state));
+    }
+
+    // "new" from a joining client; from a spawned one nothing.
+    m_server->m_pCl = &c;
+    m_server->SendGameStatus();
+    EXPECT_NE(Text(c.m_channel.m_message).find("cmd fetch_sync_svars " + s + " 0"), std::string::npos);
+    c.m_connState = CONN_SPAWNED;
+    c.m_channel.m_message.Clear();
+    m_server->SendGameStatus();
+    EXPECT_EQ(c.m_channel.m_message.m_curSize, 0);
+    c.m_connState = CONN_CONNECTED;
+
+    // Baselines in several steps, each from the number after the last one sent.
+    std::string answer = Step(c, &CNetServer::FetchBaselines, s + " 0");
+    const std::size_t at = answer.find("cmd fetch_baselines " + s + " ");
+    ASSERT_NE(at, std::string::npos);
+    int next = std::atoi(answer.c_str() + at + 21 + s.size());
+    EXPECT_GT(next, 0);
+    EXPECT_LT(next, 250);
+    int steps = 1;
+    for (int from = next; from != -1; ++steps)
+    {
+        ASSERT_LT(steps, 10);
+        answer = Step(c, &CNetServer::FetchBaselines, s + " " + std::to_string(from));
+        const std::size_t more = answer.find("cmd fetch_baselines " + s + " ");
+        from = more == std::string::npos ? -1 : std::atoi(answer.c_str() + more + 21 + s.size());
+        EXPECT_TRUE(from == -1 || from > next);
+        if (from != -1)
+            next = from;
+    }
+    EXPECT_GE(steps, 2);
+    EXPECT_NE(answer.find("cmd fetch_itembaselines " + s + " 0"), std::string::npos);
+
+    struct Case
+    {
+        void (CNetServer::*step)(CArgList*);
+        std::string arguments;
+        std::string answer;
+    } cases[] = {
+        {&CNetServer::FetchBaselines, s + " -1", "cmd fetch_itembaselines " + s + " 0"},
+        {&CNetServer::FetchBaselines, s + " -7", "cmd fetch_itembaselines " + s + " 0"},
+        {&CNetServer::FetchBaselines, s + " 5000", "cmd fetch_itembaselines " + s + " 0"},
+        {&CNetServer::FetchSounds, std::to_string(spawn - 1) + " 0", "cmd fetch_sync_svars " + s + " 0"},
+        {&CNetServer::FetchSyncCVars, s + " -3", "cmd fetch_sounds " + s + " 0"},
+        {&CNetServer::FetchItemBaselines, s + " 0", "cmd fetch_questbaselines " + s + " 0"},
+        {&CNetServer::FetchItemBaselines, s + " 99999", "cmd fetch_questbaselines " + s + " 0"},
+        {&CNetServer::FetchQuestsBaselines, s + " 0", "load_all " + s + " 0"},
+        {&CNetServer::FetchQuestsBaselines, s + " -1", "load_all " + s + " 0"},
+    };
+    for (const Case& k : cases)
+        EXPECT_NE(Step(c, k.step, k.arguments).find(k.answer), std::string::npos) << k.arguments;
+    // Without both arguments a step does nothing.
+    EXPECT_EQ(Step(c, &CNetServer::FetchSounds, s), "");
+}
+
+TEST_F(ServerRigTest, AFullBufferRepeatsTheStepAndTheItemStepSyncsTheTimeFirst)
+{
+    SClientConnection& c = Accept(0);
+    const std::string s = std::to_string(m_server->m_spawnCount);
+    m_registry.SetSyncedVar("sv_fps", "35");
+    std::string filler(8000, 'x');
+    auto full = [&](void (CNetServer::*step)(CArgList*), const std::string& arguments)
+    {
+        CArgList args;
+        args.Parse(arguments.c_str());
+        c.m_channel.m_message.Clear();
+        c.m_channel.m_message.WriteData(filler.data(), static_cast<int>(filler.size()));
+        m_server->m_pCl = &c;
+        (m_server.get()->*step)(&args);
+        m_server->m_pCl = nullptr;
+        return Text(c.m_channel.m_message).substr(filler.size());
+    };
+    EXPECT_NE(full(&CNetServer::FetchSyncCVars, s + " 0").find("cmd fetch_sync_svars " + s + " 0"),
+              std::string::npos);
+    EXPECT_NE(full(&CNetServer::FetchBaselines, s + " 3").find("cmd fetch_baselines " + s + " 3"),
+              std::string::npos);
+    EXPECT_NE(full(&CNetServer::FetchQuestsBaselines, s + " 0").find("cmd fetch_questbaselines " + s + " 0"),
+              std::string::npos);
+
+    m_world.m_game.m_gameTime = true;
+    std::string answer = Step(c, &CNetServer::FetchItemBaselines, s + " 0");
+    EXPECT_EQ(static_cast<uint8_t>(answer[0]), SVC_GameTimeSync);
+    EXPECT_TRUE(m_world.m_game.Called("ForceGameTimeSync"));
+    answer = Step(c, &CNetServer::FetchItemBaselines, s + " 5");
+    EXPECT_NE(static_cast<uint8_t>(answer[0]), SVC_GameTimeSync);
+}
+
+TEST_F(ServerRigTest, ItemBaselinesKeepTheirOwnSpecialList)
+{
+    SClientConnection& c = Accept(0);
+    const std::string s = std::to_string(m_server->m_spawnCount);
+    SRoleState* specials = AllocSpecialList(2);
+    specials[0].m_specialId = 9;
+    SItemInfo item{};
+    item.m_number = 4;
+    item.m_flags = 0x200;
+    item.m_specialCount = 2;
+    item.m_pSpecials = specials;
+    m_server->m_pConnections[0].m_connState = CONN_SPAWNED;
+    m_server->SpawnItemBaseline(&item);
+    c.m_connState = CONN_CONNECTED;
+    // Server's item goes away before the join reads the baseline.
+    FreeSpecialList(specials);
+    std::string answer = Step(c, &CNetServer::FetchItemBaselines, s + " 0");
+    EXPECT_EQ(static_cast<uint8_t>(answer[0]), SVC_SpawnItemBaseline);
+    EXPECT_NE(m_server->m_itemBaselines.GetObject(4).m_pSpecials, specials);
+    // A baseline item while the only client still joins is neither kept nor sent.
+    SItemInfo other{};
+    other.m_number = 6;
+    m_server->SpawnItemBaseline(&other);
+    EXPECT_FALSE(m_server->m_itemBaselines.IsUsed(6));
+}
