@@ -411,12 +411,22 @@ void CNetServer::AcceptConnect()
     }
 
     SClientConnection* connection = nullptr;
-    for (int i = 0; !loopback && i < m_maxClients && m_pConnections != nullptr; ++i)
+    for (int i = 0; i < m_maxClients && m_pConnections != nullptr; ++i)
     {
         SClientConnection& c = m_pConnections[i];
-        if (c.m_channel.m_remote.m_type != NETADDR_LOOPBACK && c.m_channel.m_remote.EqualsBase(sender) &&
-            ((c.m_channel.m_portTag & 0xffff) == (portTag & 0xffff) ||
-             c.m_channel.m_remote.m_port == sender.m_port))
+        if (loopback)
+        {
+            // The process's own client asks again (its answer was lost): it
+            // gets its slot back instead of finding a one-slot server full.
+            if (c.m_connState != CONN_FREE && c.m_channel.m_remote.m_type == NETADDR_LOOPBACK)
+            {
+                connection = &c;
+                break;
+            }
+        }
+        else if (c.m_channel.m_remote.m_type != NETADDR_LOOPBACK && c.m_channel.m_remote.EqualsBase(sender) &&
+                 ((c.m_channel.m_portTag & 0xffff) == (portTag & 0xffff) ||
+                  c.m_channel.m_remote.m_port == sender.m_port))
         {
             connection = &c;
             break;
