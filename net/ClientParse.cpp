@@ -73,15 +73,15 @@ void CNetClient::HandleSyncCVar(const char* name, const char* value)
 {
     // Replicated variables are known to the registry the moment they are
     // declared: a server may set those and nothing else.
-    if (g_pNameRegistry == nullptr || g_pCVarManager == nullptr)
-        return;
     SText260 syncedName;
     SText260 syncedValue;
-    for (int i = 0; g_pNameRegistry->GetSyncedVar(i, &syncedName, &syncedValue); ++i)
+    for (int i = 0; g_pNameRegistry != nullptr && g_pNameRegistry->GetSyncedVar(i, &syncedName, &syncedValue);
+         ++i)
     {
         if (std::strcmp(syncedName.c_str(), name) == 0)
         {
-            g_pCVarManager->SetString(name, value, 0);
+            if (g_pCVarManager != nullptr)
+                g_pCVarManager->SetString(name, value, 0);
             return;
         }
     }

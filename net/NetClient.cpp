@@ -159,15 +159,7 @@ void CNetClient::ReadPackets()
             continue;
         if (!m_channel.Process(&m_incoming))
             continue;
-        m_refused = false;
-        try
-        {
-            ParseServerMessage();
-        }
-        catch (const CException& error)
-        {
-            Refuse(error.GetMessage());
-        }
+        ParseServerPacket();
     }
     if (IntOf(cl_bpf, 0) != 0 && frameBytes > IntOf(cl_bpf_limit_to_show, 0))
         HostPrint("Bytes per frame: %d", frameBytes);
@@ -187,6 +179,20 @@ void CNetClient::ReadPackets()
     }
     else
         m_timeoutCount = 0;
+}
+
+void CNetClient::ParseServerPacket()
+{
+    m_refused = false;
+    try
+    {
+        ParseServerMessage();
+    }
+    catch (const CException& error)
+    {
+        // A bad server costs the connection, never the program.
+        Refuse(error.GetMessage());
+    }
 }
 
 void CNetClient::Refuse(const char* reason)

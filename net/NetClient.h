@@ -62,7 +62,10 @@ class CNetClient
     void SendSpawnClient(CArgList* args);
     void SendGetInfo();
 
-    // Server messages; a refusal ends the connection (the reason is printed).
+    // The messages of an accepted packet; what the client does not take ends the
+    // connection (the reason is printed).
+    void ParseServerPacket();
+    // Raises CException on what it does not take.
     void ParseServerMessage();
     void ParseFrame();
     void ParsePacketEntities(const SReceivedFrame* old, SReceivedFrame* frame);
