@@ -187,6 +187,11 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
             kill(pid, SIGKILL);
             break;
         }
+        if (!signalled && options.signalFlag != nullptr && options.signalFlag->load())
+        {
+            kill(pid, options.signalToSend);
+            signalled = true;
+        }
         pollfd fd{outPipe[0], POLLIN, 0};
         int ready = poll(&fd, 1, static_cast<int>(left < 100 ? left : 100));
         if (ready > 0)
@@ -196,7 +201,12 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
                 break;
             result.output.append(buffer, static_cast<std::size_t>(n));
             writeSteps();
-            if (!signalled && !options.signalWhen.empty() && result.output.find(options.signalWhen) != std::string::npos)
+            int seen = 0;
+            for (std::size_t at = options.signalWhen.empty() ? std::string::npos : result.output.find(options.signalWhen);
+                 at != std::string::npos && seen < options.signalOccurrences;
+                 at = result.output.find(options.signalWhen, at + 1))
+                ++seen;
+            if (!signalled && !options.signalWhen.empty() && seen >= options.signalOccurrences)
             {
                 kill(pid, options.signalToSend);
                 signalled = true;

@@ -2,6 +2,7 @@
 // and the folder the build puts its binaries in.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,9 @@ struct SProcessOptions
     int timeoutMs = 20000;                // then the program is killed
     std::vector<std::string> environment; // "NAME=value" entries added to the test's own
     std::string signalWhen;               // once the output holds this text...
+    int signalOccurrences = 1;            // ...this many times...
     int signalToSend = 15;                // ...this signal is sent (SIGTERM by default)
+    const std::atomic<bool>* signalFlag = nullptr; // ...or once this is set (by another thread)
     // Further input, each written once the output holds its text that many times;
     // standard input stays open until the last of them is written.
     struct SInputStep
