@@ -118,7 +118,9 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
     SProcessResult result;
     int inPipe[2];
     int outPipe[2];
-    if (pipe(inPipe) != 0 || pipe(outPipe) != 0)
+    // Close-on-exec, so that a program started at the same time from another
+    // thread does not inherit this one's pipes and keep them open.
+    if (pipe2(inPipe, O_CLOEXEC) != 0 || pipe2(outPipe, O_CLOEXEC) != 0)
         throw std::runtime_error("pipe failed");
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e)
