@@ -1,10 +1,19 @@
 // Delta coding of one server frame for eight clients: 256 object states and 1000
 // item states each, written against the previous frame and read back as a client
-// would, compared with a plain copy of the same states.
+// would, compared with a plain copy of the same states; and the network server's
+// frame for eight spawned clients (collect, status, frame) against a fake server
+// object holding the same states.
 #include "host/DefaultAllocator.h"
 #include "net/MsgBuffer.h"
+#include "net/NetServer.h"
+#include "net/NetSockets.h"
+#include "runtime/CVarList.h"
+#include "runtime/HostLink.h"
+#include "runtime/ObjectArray.h"
 #include "runtime/Random.h"
+#include "runtime/api/IGameServer.h"
 #include "runtime/api/Records.h"
+#include "runtime/api/ServerApi.h"
 
 #include <benchmark/benchmark.h>
 
@@ -176,4 +185,163 @@ void BM_PlainCopyFrame(benchmark::State& state)
         benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_PlainCopyFrame)->Unit(benchmark::kMicrosecond);
+
+// The server object of a busy level: the states of this file's two frames in
+// turn, nothing else to tell.
+class CBenchGameServer final : public IGameServer
+{
+  public:
+    const SFrame* m_frame = nullptr;
+
+    // clang-format off
+    int32_t GetObjectStates(int32_t, SObjectState* out) override
+    {
+        std::memcpy(out, m_frame->objects, sizeof(m_frame->objects));
+        return OBJECTS;
+    }
+    int32_t BuildItemList(int32_t, CObjectArray<SItemInfo>* list) override
+    {
+        list->Resize(ITEMS);
+        for (int i = 0; i < ITEMS; ++i)
+            list->SetObject(static_cast<uint32_t>(i), m_frame->items[i]);
+        return ITEMS;
+    }
+    SObjectState* GetObjectState(int32_t) override { return nullptr; }
+    void PollCameraPosition(int32_t* xy, int32_t) override { xy[0] = xy[1] = -1; }
+    void GetClientInventories(int32_t, int32_t* a, int32_t* b, int32_t* c) override { *a = *b = *c = -1; }
+    void GetDialogData(int32_t, SDialogState* out) override { std::memset(out, 0, sizeof(*out)); }
+    int32_t GetFirstObjectId() override { return -1; }
+    int32_t GetNextObjectId(int32_t) override { return -1; }
+    int32_t GetWeather() override { return -1; }
+    int32_t PollSfx(int32_t) override { return -1; }
+    int32_t GetObjectFlags(int32_t) override { return 0; }
+    void ResetGame() override { }
+    void SpawnClient(int32_t) override { }
+    int32_t* GetClientFrameRecord(int32_t) override { return nullptr; }
+    int32_t IsTurnBased() override { return 0; }
+    int32_t ListZombieObjects(int32_t*) override { return 0; }
+    void ClientDisconnect(int32_t) override { }
+    void Init() override { }
+    void Shutdown() override { }
+    void EnterLevel(const char*, int32_t) override { }
+    void UnloadLevel() override { }
+    int32_t GetObjectNameId(int32_t) override { return 0; }
+    int32_t GetObjectNameKind(int32_t) override { return 0; }
+    int32_t GetObjectCount() override { return 0; }
+    void OnClientEvent(int32_t, int32_t, int32_t, int32_t, int32_t) override { }
+    int32_t ClientConnect(int32_t, const char*, const char*) override { return 0; }
+    int32_t GetClientInfo(int32_t, SClientInfo*) override { return 0; }
+    SRoleData* GetClientRoleData(int32_t) override { return nullptr; }
+    int32_t PollBlowCounter(int32_t, int32_t*) override { return 0; }
+    void SetClientMode(int32_t, int32_t, int32_t) override { }
+    void ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) override { }
+    int32_t TransferAll(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    CVarTable* GetVariables() override { return nullptr; }
+    void TestWeather() override { }
+    int32_t PollActivizationMessages(int32_t, int32_t*, int32_t*) override { return 0; }
+    int32_t PollAvailableDamage(int32_t, int32_t*) override { return 0; }
+    int32_t PollMonsterStatistics(int32_t, uint16_t*, uint16_t*) override { return 0; }
+    int32_t GetQuestBaselines(SDiaryQuest*) override { return 0; }
+    int32_t GetQuestUpdates(SDiaryQuest*) override { return 0; }
+    int32_t PollRoleStates(int32_t, const SRoleState**, int32_t*) override { return 0; }
+    void UpdateRoleData(int32_t, const SRoleData*) override { }
+    void ApplyRoleChanges(int32_t, const SRoleData*) override { }
+    int32_t PollRoleData(int32_t, SRoleData*) override { return 0; }
+    void SetCurrentWeapon(int32_t, int32_t) override { }
+    void SetCurrentImpact(int32_t, int32_t) override { }
+    void SetClientGameState(int32_t, int32_t) override { }
+    void OnWearQuery(int32_t) override { }
+    int32_t UpdateWeather(const SGameTime*, int32_t*) override { return 0; }
+    void ForceGameTimeSync() override { }
+    int32_t GetGameTimeSync(SGameTimeSync*) override { return 0; }
+    int32_t OnDialogClick(int32_t, int32_t) override { return 0; }
+    void CloseDialog() override { }
+    int32_t IsDialogOpen() override { return 0; }
+    void AckDialogData(int32_t) override { }
+    void DialogSay(int32_t) override { }
+    void DialogAddAnswer(int32_t) override { }
+    void RequestDialogExit() override { }
+    int32_t GetItemBaseline(int32_t, int32_t, SItemInfo*) override { return 0; }
+    int32_t GetItemCount() override { return 0; }
+    int32_t GetItemCapacity() override { return 0; }
+    void ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) override { }
+    void ExecuteItemUsing(int32_t, int32_t, const uint8_t*) override { }
+    int32_t GetItemZombies(int32_t*) override { return 0; }
+    void TestDialog() override { }
+    // clang-format on
+};
+
+// Eight spawned clients that acknowledge every frame; each frame goes out as
+// the clients' datagrams would be composed, without the channel's sending.
+struct SServerBench
+{
+    SServerBench()
+    {
+        SBenchData& d = Data();
+        m_api.m_pGameServer = &m_game;
+        SetHostLink(SHostLink{nullptr, nullptr, nullptr, &m_api, nullptr});
+        m_server = std::make_unique<CNetServer>();
+        // Eight slots; the network counts as configured, so no socket is opened.
+        gv_tcpip_ok = new CCVar("gv_tcpip_ok", 1, 0u);
+        gv_is_multiplayer = new CCVar("gv_is_multiplayer", 1, 0u);
+        g_nNetMode = 8;
+        m_server->SpawnServer(0);
+        for (int i = 0; i < CLIENTS; ++i)
+        {
+            SClientConnection& c = m_server->m_pConnections[i];
+            c.m_connState = CONN_SPAWNED;
+            c.m_lastAckFrame = -1;
+            c.m_channel.Setup(NETSOCK_SERVER, SNetAddress{}, 0);
+        }
+        for (const SObjectState& state : d.base->objects)
+            m_server->m_objectBaselines.Store(state);
+        m_datagram = std::make_unique<CMsgBuffer>();
+        m_datagram->Init(CMsgBuffer::MAX_SIZE);
+        m_datagram->m_allowOverflow = 1;
+    }
+    // One server frame: every client's frame collected and written with its status.
+    int Frame()
+    {
+        SBenchData& d = Data();
+        CNetServer& s = *m_server;
+        ++s.m_frameNum;
+        m_game.m_frame = (s.m_frameNum & 1) ? d.next.get() : d.base.get();
+        int bytes = 0;
+        for (int i = 0; i < CLIENTS; ++i)
+        {
+            SClientConnection& c = s.m_pConnections[i];
+            m_datagram->Clear();
+            s.CollectClientFrame(&c);
+            s.WriteClientStatus(&c, m_datagram.get());
+            s.WriteClientFrame(&c, m_datagram.get());
+            c.m_lastAckFrame = s.m_frameNum;
+            c.m_channel.m_message.Clear();
+            bytes += m_datagram->m_curSize;
+        }
+        return bytes;
+    }
+    CBenchGameServer m_game;
+    SServerApi m_api{};
+    std::unique_ptr<CNetServer> m_server;
+    std::unique_ptr<CMsgBuffer> m_datagram;
+};
+
+void BM_ServerFrame(benchmark::State& state)
+{
+    SBenchData& d = Data();
+    static SServerBench s_bench;
+    double copyNs = CopyNanosecondsPerFrame();
+    int bytes = 0;
+    auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        bytes = s_bench.Frame();
+    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    const double perFrame = ns / static_cast<double>(state.iterations());
+    state.counters["bytes_per_frame"] = bytes;
+    state.counters["x_plain_copy"] = perFrame / copyNs;
+    // A 35 fps frame lasts 28.57 ms; the goal is under 5% of it.
+    state.counters["pct_of_frame"] = perFrame / 285714.0;
+    benchmark::DoNotOptimize(d.decoded->objects[0].m_x);
+}
+BENCHMARK(BM_ServerFrame)->Unit(benchmark::kMicrosecond);
 } // namespace
