@@ -1,7 +1,8 @@
 // The host's console commands. Each handler gets the line's arguments without the
 // command word and reports on the console; the executor answers CMD_OK for it.
 // Handlers that read an argument do nothing without it, and calls into a library
-// that is not bound are skipped without a word.
+// that is not bound are skipped without a word, as are those on the network
+// objects before start-up made them (a console of its own, as the tools run it).
 #include "host/Console.h"
 
 #include "host/GameLibraries.h"
@@ -96,6 +97,8 @@ void Cmd_ClientSpawn(CArgList* args)
 
 void Cmd_GameLoad(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     if (args->m_count < 1)
         return;
     const std::string disk = plat::ResolveExistingPath(FormatTemp("Saves\\slot%d.sav", args->GetInt(0)));
@@ -126,6 +129,8 @@ void Cmd_GameLoad(CArgList* args)
 
 void ChangeLocation(CArgList* args, int random)
 {
+    if (g_pNetServer == nullptr)
+        return;
     if (args->m_count < 1)
         return;
     SetIntOnly(gv_random_location, random);
@@ -166,6 +171,8 @@ void Cmd_ConnectionError(CArgList*)
 // The demo file: "Video\<name>", the previous one closed first.
 std::FILE* OpenDemo(CArgList* args, const char* mode)
 {
+    if (g_pNetServer == nullptr)
+        return nullptr;
     if (args->m_count < 1 || !IsPlainFileName(args->GetString(0)))
         return nullptr;
     const std::string folder = plat::ResolveExistingPath("Video");
@@ -207,6 +214,8 @@ void Cmd_Restart(CArgList*)
 
 void Cmd_Connect(CArgList* args)
 {
+    if (g_pNetClient == nullptr)
+        return;
     if (args->m_count < 1)
     {
         g_pNetClient->Connect("localhost");
@@ -228,16 +237,22 @@ void Cmd_Connect(CArgList* args)
 
 void Cmd_Cmd(CArgList* args)
 {
+    if (g_pNetClient == nullptr)
+        return;
     g_pNetClient->ForwardCommand(args);
 }
 
 void Cmd_New(CArgList*)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->SendGameStatus();
 }
 
 void Cmd_Ping(CArgList*)
 {
+    if (g_pNetClient == nullptr)
+        return;
     g_pNetClient->SendGetInfo();
 }
 
@@ -262,6 +277,8 @@ void Cmd_MemUsage(CArgList*)
 
 void Cmd_BroadcastPrint(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     char text[260];
     args->Join(0, text, sizeof(text));
     g_pNetServer->ClientBroadcastPrint(text);
@@ -274,6 +291,8 @@ void Cmd_Exit(CArgList*)
 
 void Cmd_Disconnect(CArgList*)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->DropCurrentClient();
 }
 
@@ -313,31 +332,43 @@ void Cmd_SetAnimObjectVisibility(CArgList* args)
 
 void Cmd_FetchSyncSvars(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->FetchSyncCVars(args);
 }
 
 void Cmd_FetchSounds(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->FetchSounds(args);
 }
 
 void Cmd_FetchBaselines(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->FetchBaselines(args);
 }
 
 void Cmd_FetchItemBaselines(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->FetchItemBaselines(args);
 }
 
 void Cmd_FetchQuestBaselines(CArgList* args)
 {
+    if (g_pNetServer == nullptr)
+        return;
     g_pNetServer->FetchQuestsBaselines(args);
 }
 
 void Cmd_LoadAll(CArgList* args)
 {
+    if (g_pNetClient == nullptr)
+        return;
     g_pNetClient->SendSpawnClient(args);
 }
 
@@ -374,6 +405,8 @@ void Cmd_ChoiceMagic(CArgList*)
 
 void Cmd_SingleStart(CArgList*)
 {
+    if (g_pNetServer == nullptr)
+        return;
     SetIntOnly(gv_change_location, 1);
     if (ServerBoundFor("single_start"))
         Game()->ResetGame();
