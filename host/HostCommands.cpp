@@ -9,6 +9,7 @@
 #include "host/HostCmdSystem.h"
 #include "gamedata/HostLocationMap.h"
 #include "host/HostGlobals.h"
+#include "host/HostInput.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "platform/Path.h"
@@ -19,6 +20,7 @@
 #include "runtime/NameTable.h"
 #include "runtime/Services.h"
 #include "runtime/TextParser.h"
+#include "runtime/api/CVarManager.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/IGameServer.h"
 #include "runtime/api/IMainWindow.h"
@@ -298,9 +300,9 @@ void Cmd_Disconnect(CArgList*)
 
 void Cmd_Bind(CArgList* args)
 {
-    // Binding keys belongs to the input object, which this host does not make yet.
-    if (args->m_count < 2)
+    if (args->m_count < 2 || g_pInput == nullptr || g_pCVarManager == nullptr)
         return;
+    g_pInput->BindAction(g_pCVarManager->GetInt(args->GetString(1)), args->GetString(0));
 }
 
 void Cmd_ApplySettings(CArgList*) {}

@@ -2,6 +2,7 @@
 #include "HostFixtures.h"
 #include "TestSupport.h"
 #include "host/HostCVarManager.h"
+#include "host/Console.h"
 #include "host/HostCmdSystem.h"
 #include "host/HostInput.h"
 #include "runtime/Allocation.h"
@@ -469,4 +470,17 @@ TEST_F(InputTest, LayoutNamesComeFromTheHeaderTwoFoldersUp)
         EXPECT_EQ(names->Get("LAYOUT_RU", 0), 2u);
     }
     folder.Leave();
+}
+
+TEST_F(InputTest, TheBindCommandBindsAKeyToTheActionOfAVariable)
+{
+    RegisterHostCommands();
+    g_pInput = m_pInput;
+    g_pCmdSystem->ExecuteCmd("bind DIK_A vk_quick_save", 0);
+    EXPECT_EQ(Input().GetActionKey(38), DIK_A);
+    // With one argument nothing happens.
+    g_pCmdSystem->ExecuteCmd("bind DIK_B", 0);
+    EXPECT_EQ(Input().GetActionKey(0), 0);
+    EXPECT_EQ(Input().GetActionKey(38), DIK_A);
+    g_pInput = nullptr;
 }
