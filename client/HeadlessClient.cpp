@@ -186,7 +186,8 @@ void Client_Frame(CTimer* timer)
 
 void Client_OnServerInfo(const SServerInfo* info)
 {
-    RecordEvent("ServerInfo %s %s %d/%d", info->m_hostName, info->m_location, info->m_clients, info->m_maxClients);
+    RecordEvent("ServerInfo %s %s %d/%d", info->m_hostName, info->m_location, info->m_clients,
+                info->m_maxClients);
 }
 
 // The chooser shows the numbered list on the terminal and takes one typed line;
@@ -194,7 +195,8 @@ void Client_OnServerInfo(const SServerInfo* info)
 class CHeadlessWindow final : public IMainWindow
 {
   public:
-    int32_t ChooseFromList(const char* caption, const char* const* entries, int32_t count, int32_t selected) override
+    int32_t ChooseFromList(const char* caption, const char* const* entries, int32_t count,
+                           int32_t selected) override
     {
         SHeadlessRecord& record = Record();
         record.m_chooserEntries.assign(entries, entries + (count > 0 ? count : 0));
@@ -243,25 +245,15 @@ void Client_ConsolePrint(const char* format, ...)
     PrintConsoleLine(text);
 }
 
-void Client_DebugLine(int32_t, int32_t, int32_t, int32_t, uint32_t)
-{
-}
+void Client_DebugLine(int32_t, int32_t, int32_t, int32_t, uint32_t) {}
 
-void Client_DebugCircle(int32_t, int32_t, int32_t, uint32_t, int32_t)
-{
-}
+void Client_DebugCircle(int32_t, int32_t, int32_t, uint32_t, int32_t) {}
 
-void Client_DebugSector(int32_t, int32_t, int32_t, float, float, uint32_t, int32_t)
-{
-}
+void Client_DebugSector(int32_t, int32_t, int32_t, float, float, uint32_t, int32_t) {}
 
-void Client_DebugCaption(const char*, int32_t, int32_t, int32_t)
-{
-}
+void Client_DebugCaption(const char*, int32_t, int32_t, int32_t) {}
 
-void Client_DebugPrint(const char*, ...)
-{
-}
+void Client_DebugPrint(const char*, ...) {}
 
 void Client_PrepareLocation()
 {

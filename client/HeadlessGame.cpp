@@ -139,6 +139,7 @@ SObjectState* CHeadlessGame::GetObjectBaseline(int32_t id)
 
 void CHeadlessGame::UpdateObject(SObjectState* state)
 {
+    RecordEvent("UpdateObject %d", state ? state->m_id : -1);
     if (state == nullptr || !ValidId(state->m_id))
         return;
     m_objects[state->m_id] = *state;
@@ -147,6 +148,7 @@ void CHeadlessGame::UpdateObject(SObjectState* state)
 
 void CHeadlessGame::SetObjectBaseline(const SObjectState* state)
 {
+    RecordEvent("ObjectBaseline %d", state ? state->m_id : -1);
     if (state == nullptr || !ValidId(state->m_id))
         return;
     m_baselines[state->m_id] = *state;
@@ -155,12 +157,14 @@ void CHeadlessGame::SetObjectBaseline(const SObjectState* state)
 
 void CHeadlessGame::SetItem(const SItemInfo* item)
 {
+    RecordEvent("SetItem %d", item ? item->m_number : -1);
     if (item != nullptr)
         m_items[item->m_number] = Stored(*item);
 }
 
-void CHeadlessGame::RemoveObject(int32_t id, int32_t)
+void CHeadlessGame::RemoveObject(int32_t id, int32_t flags)
 {
+    RecordEvent("RemoveObject %d %d", id, flags);
     if (ValidId(id))
         m_hasObject[id] = false;
 }
@@ -170,8 +174,9 @@ void CHeadlessGame::PlaySfx(int32_t code)
     RecordEvent("Sfx %d", code);
 }
 
-void CHeadlessGame::SetBlowCounter(int32_t)
+void CHeadlessGame::SetBlowCounter(int32_t value)
 {
+    RecordEvent("BlowCounter %d", value);
 }
 
 void CHeadlessGame::GetClientMode(int32_t* mode, int32_t* value)
@@ -246,6 +251,7 @@ int32_t CHeadlessGame::GetRoleChanges(SRoleData* out)
 
 void CHeadlessGame::SetRoleData(const SRoleData* data)
 {
+    RecordEvent("RoleData");
     if (data != nullptr)
         m_roleData = *data;
 }
@@ -275,12 +281,14 @@ void CHeadlessGame::SetWeather(int32_t weather)
     RecordEvent("Weather %d", weather);
 }
 
-void CHeadlessGame::SyncGameTime(const SGameTimeSync*)
+void CHeadlessGame::SyncGameTime(const SGameTimeSync* time)
 {
+    RecordEvent("GameTime %d", time ? time->m_year : -1);
 }
 
 void CHeadlessGame::SetDialogData(const SDialogState* state)
 {
+    RecordEvent("DialogData %d", state ? state->m_answerCount : -1);
     if (state == nullptr)
         return;
     m_dialog = *state;
@@ -315,6 +323,7 @@ SItemInfo* CHeadlessGame::GetItem(int32_t number)
 
 void CHeadlessGame::UpdateItem(SItemInfo* item)
 {
+    RecordEvent("UpdateItem %d", item ? item->m_number : -1);
     if (item != nullptr)
         m_items[item->m_number] = Stored(*item);
 }
@@ -327,7 +336,8 @@ int32_t CHeadlessGame::HasItem(int32_t number)
 namespace
 {
 // The host's buffers hold 8448 and 8444 bytes.
-int32_t TakePayload(std::deque<std::vector<uint8_t>>& queue, uint8_t* buffer, std::size_t room, const char* what)
+int32_t TakePayload(std::deque<std::vector<uint8_t>>& queue, uint8_t* buffer, std::size_t room,
+                    const char* what)
 {
     if (queue.empty())
         return 0;
@@ -352,6 +362,7 @@ int32_t CHeadlessGame::GetItemUsing(uint8_t* buffer)
 
 void CHeadlessGame::RemoveItem(int32_t number)
 {
+    RecordEvent("RemoveItem %d", number);
     m_items.erase(number);
 }
 

@@ -9,7 +9,7 @@
 
 class CHeadlessGame final : public IClientGame
 {
-public:
+  public:
     CHeadlessGame();
 
     void AddClientFX(const SClientFX* fx) override;
@@ -72,7 +72,7 @@ public:
     void OnGameStatus() override;
     void ClearGameState() override;
 
-private:
+  private:
     static constexpr int MAX_OBJECTS = 256;
     SObjectState m_objects[MAX_OBJECTS];
     SObjectState m_baselines[MAX_OBJECTS];

@@ -18,12 +18,12 @@ struct SHeadlessRecord
     int m_shutdownCalls = 0;
     int m_frames = 0;
     uint32_t m_lastFrameTime = 0;
-    int m_inputInits = 0;       // CInput::Init with the main window, at init
-    int m_inputInitResult = -1; // what the last of them gave
-    int m_inputUpdates = 0;     // CInput::Update, one a frame
-    std::vector<std::string> m_printed;   // console lines, Windows-1251 as received
-    std::vector<std::string> m_events;    // calls on the client objects, in order
-    std::vector<std::string> m_sounds;    // names by handle
+    int m_inputInits = 0;               // CInput::Init with the main window, at init
+    int m_inputInitResult = -1;         // what the last of them gave
+    int m_inputUpdates = 0;             // CInput::Update, one a frame
+    std::vector<std::string> m_printed; // console lines, Windows-1251 as received
+    std::vector<std::string> m_events;  // calls on the client objects, in order
+    std::vector<std::string> m_sounds;  // names by handle
     SEngineApi* m_pEngine = nullptr;
     int m_joinedClient = -1; // the client number of the first frame after a game status
 

@@ -1,6 +1,8 @@
 #include "client/HeadlessRecord.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/IMainWindow.h"
+#include "runtime/api/Records.h"
 
 #include <gtest/gtest.h>
 
@@ -38,4 +40,43 @@ TEST(HeadlessClientTest, FillsEveryWordTheHostCallsAndStoresA565Format)
     EXPECT_EQ(table.m_pSound->LoadSound("hit", 7), 7);
     table.m_pfnShutdown();
     EXPECT_EQ(GetHeadlessRecord()->m_shutdownCalls, 1);
+}
+
+TEST(HeadlessClientTest, ReportsItsJoinAndHandsOverQueuedRequestsOnce)
+{
+    SEngineApi engine;
+    std::memset(&engine, 0, sizeof(engine));
+    SClientApi table;
+    std::memset(&table, 0, sizeof(table));
+    GetClientAPI(&engine, &table);
+    SHeadlessRecord& record = *GetHeadlessRecord();
+    IClientGame* game = table.m_pGame;
+
+    game->OnGameStatus();
+    game->SetClientNumber(3);
+    game->OnFrameReceived();
+    EXPECT_EQ(record.m_joinedClient, 3);
+    game->SetClientNumber(4);
+    game->OnFrameReceived(); // not a join: no game status came in between
+    EXPECT_EQ(record.m_joinedClient, 3);
+
+    record.m_inputEvents.push_back(SInputEvent{1, 2, 3, 4});
+    SInputEvent event{};
+    game->GetInputEvent(&event);
+    EXPECT_EQ(event.m_type, 1);
+    EXPECT_EQ(event.m_third, 4);
+    game->GetInputEvent(&event);
+    EXPECT_EQ(event.m_type, 0);
+
+    record.m_itemTransactions.push_back(std::vector<uint8_t>(17, 9));
+    uint8_t buffer[8448];
+    EXPECT_EQ(game->GetItemTransaction(buffer), 17);
+    EXPECT_EQ(game->GetItemTransaction(buffer), 0);
+
+    // The chooser takes the queued answer and keeps the list it showed.
+    auto* window = static_cast<IMainWindow*>(table.m_pfnGetMainWindow());
+    const char* entries[] = {"Air", "Fire"};
+    record.m_choices.push_back(1);
+    EXPECT_EQ(window->ChooseFromList("Choice magic", entries, 2, 0), 1);
+    EXPECT_EQ(record.m_chooserEntries, (std::vector<std::string>{"Air", "Fire"}));
 }
