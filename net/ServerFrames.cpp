@@ -296,6 +296,11 @@ void CNetServer::WriteFrameDeltas(const SClientFrame* from, const SClientFrame* 
                 {
                     msg->WriteItemDelta(&g_nullItemInfo, newItem, 1, nullptr);
                     StoreItemBaseline(*newItem);
+                    // Every later frame codes the item against this baseline, also
+                    // for clients that never saw this frame (another client's, or
+                    // one lost on the way): they get the baseline reliably.
+                    WriteSvcSpawnItemBaseline(m_broadcast, *newItem);
+                    SendBroadcast(0x81);
                 }
                 ++ni;
             }

@@ -139,10 +139,9 @@ TEST_P(LoopbackGameTest, JoinsDownloadsTheGameAndFollowsItsFrames)
     m_world.m_game.m_objects[5].m_x = 777;
     ASSERT_TRUE(Run(passes, [&] { return m_world.m_client.m_objects[5].m_x == 777; }));
     EXPECT_EQ(m_world.m_client.m_objects[1].m_x, 10);
-    // The item without a baseline came as a state from zero. (Its first state
-    // is the server's baseline from then on; when the stress test loses that
-    // frame the client builds on zero instead, so only its arrival is checked.)
-    EXPECT_GE(m_world.m_client.Count(GetParam() == 0 ? "SetItem 3 5" : "SetItem 3 "), 1);
+    // The item without a baseline came as a state from zero, and its baseline
+    // reliably, so even a lost frame leaves the client with its values.
+    EXPECT_TRUE(Run(passes, [&] { return m_world.m_client.m_items[3].m_quantity == 5; }));
 
     // The client leaves: the server hears "disconnect" and frees the slot.
     m_client->Disconnect();

@@ -64,6 +64,15 @@ TEST_F(ServerRigTest, ObjectsWaitForABaselineAndItemsMakeTheirOwn)
     // the item as one from its new baseline.
     EXPECT_EQ(Hex(*second), "08 02 00 00 00 FF FF FF FF 00 00 07 00 00 FF FF 00 0C 00 00 FF FF");
 
+    // Every client got the new baseline reliably: the frames of the others code
+    // the item against it.
+    SClientConnection& other = Accept(1, CONN_SPAWNED);
+    EXPECT_EQ(static_cast<uint8_t>(Text(c.m_channel.m_message)[0]), SVC_SpawnItemBaseline);
+    m_server->m_frameNum = 3;
+    other.m_lastAckFrame = -1;
+    Frame(other);
+    EXPECT_EQ(other.m_channel.m_message.m_curSize, 0);
+
     // Object 300 grows the table to 305 and keeps the others.
     m_server->SpawnBaseline(&(m_world.m_game.m_objects[300] = Object(300, 1)));
     EXPECT_EQ(m_server->m_objectBaselines.m_capacity, 305);
