@@ -373,14 +373,7 @@ void CNetClient::SendSpawnClient(CArgList* args)
     PrepareRoleData(&data);
     if (IClientGame* game = HostLinkClient().m_pGame)
         game->GetPlayerRoleData(&data);
-    m_channel.m_message.WriteByte(CLC_SpawnClient);
-    m_channel.m_message.WriteLong(args->GetInt(0));
-    WriteRoleData(&data);
-}
-
-void CNetClient::WriteRoleData(const SRoleData* data)
-{
-    ::WriteRoleData(m_channel.m_message, *data, ROLEDATA_SHORT);
+    WriteClcSpawnClient(m_channel.m_message, args->GetInt(0), data);
 }
 
 void CNetClient::WriteRoleChanges(CMsgBuffer* msg, const SRoleData* data)

@@ -74,7 +74,6 @@ class CNetClient
     void OnServerInfo();
     void WriteClientCommands(CMsgBuffer* datagram);
     void WriteInputCommand(CMsgBuffer* datagram);
-    void WriteRoleData(const SRoleData* data);
     void WriteRoleChanges(CMsgBuffer* msg, const SRoleData* data);
     void ClearGameState();
 

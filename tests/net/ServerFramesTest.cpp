@@ -3,6 +3,7 @@
 // effects, the shutdown notice and the steps of the join download.
 #include "ServerRig.h"
 #include "net/SvcMessages.h"
+#include "runtime/api/Timer.h"
 
 #include <gtest/gtest.h>
 
@@ -285,4 +286,40 @@ TEST_F(ServerRigTest, ItemBaselinesKeepTheirOwnSpecialList)
     other.m_number = 6;
     m_server->SpawnItemBaseline(&other);
     EXPECT_FALSE(m_server->m_itemBaselines.IsUsed(6));
+}
+
+namespace
+{
+int s_serverFrames = 0;
+void CountFrame(CTimer*)
+{
+    ++s_serverFrames;
+}
+} // namespace
+
+TEST_F(ServerRigTest, ServerFramesKeepTheirRateWhilePacketsAreReadEveryPass)
+{
+    TestServer().m_pfnFrame = CountFrame;
+    s_serverFrames = 0;
+    CScopedCVar fps(sv_fps, "sv_fps", 35);
+    std::string ran;
+    for (uint32_t ms : {10u, 27u, 28u, 50u, 55u, 56u, 90u})
+    {
+        CTimer timer(ms, ms / 1000.0f);
+        const int before = s_serverFrames;
+        m_server->Frame(&timer);
+        ran += s_serverFrames > before ? "F" : ".";
+    }
+    EXPECT_EQ(ran, "..F..FF");
+    EXPECT_EQ(m_server->m_frameNum, 3);
+    // The dedicated loop sleeps until the next frame is due.
+    EXPECT_EQ(m_server->MsUntilNextFrame(90), 29);
+    EXPECT_EQ(m_server->MsUntilNextFrame(118), 0);
+
+    fps.Record()->m_nValue = 0;
+    CTimer same(90, 0.09f);
+    m_server->Frame(&same);
+    m_server->Frame(&same);
+    EXPECT_EQ(s_serverFrames, 5);
+    EXPECT_EQ(m_server->MsUntilNextFrame(90), 0);
 }
