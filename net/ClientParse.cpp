@@ -17,6 +17,8 @@
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/CmdSystem.h"
+#include "runtime/api/EngineApi.h"
+#include "runtime/api/LocationMap.h"
 
 #include <cstring>
 
@@ -123,6 +125,11 @@ void CNetClient::HandleGameStatus()
     }
     if (location[0] == '\0')
         return;
+    // A client of a remote server loads the location itself.
+    const SEngineApi* engine = GetHostLink().pEngineApi;
+    if (sv_localhost != nullptr && sv_localhost->m_nValue == 0 && engine != nullptr &&
+        engine->m_pLocation != nullptr)
+        engine->m_pLocation->Load(location);
     if (game != nullptr)
         game->ShowText(HostLinkUiText(295));
     if (client.m_pfnPrepareLocation != nullptr)

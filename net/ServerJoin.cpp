@@ -6,7 +6,9 @@
 #include "runtime/Allocation.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/HostLink.h"
+#include "runtime/api/EngineApi.h"
 #include "runtime/api/IGameServer.h"
+#include "runtime/api/LocationMap.h"
 
 #include <cstring>
 
@@ -15,10 +17,14 @@ namespace
 constexpr int SMALL_STEP_LIMIT = 4096;
 constexpr int LARGE_STEP_LIMIT = 7992;
 
-// The location is not loaded by the host yet: its name is empty.
+// The host's location, through the engine table; empty before binding.
 const char* LocationName()
 {
-    return "";
+    const SEngineApi* engine = GetHostLink().pEngineApi;
+    if (engine == nullptr || engine->m_pLocation == nullptr)
+        return "";
+    const char* name = engine->m_pLocation->GetName();
+    return name != nullptr ? name : "";
 }
 } // namespace
 
