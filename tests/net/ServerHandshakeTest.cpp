@@ -111,7 +111,9 @@ TEST_F(ServerHandshakeTest, ChallengesAreKeptPerAddressAndPortAndExpire)
     // Another port of the same address has its own challenge; the first one's
     // does not let it in.
     if (other != challenge)
+    {
         EXPECT_EQ(Connect(second, challenge), "print\nBad challenge.");
+    }
     EXPECT_EQ(Connect(first, challenge + 1), "print\nBad challenge.");
 
     // Thirty seconds later the challenge is gone.
