@@ -3,6 +3,7 @@
 // effects, the shutdown notice and the steps of the join download.
 #include "ServerRig.h"
 #include "net/SvcMessages.h"
+#include "runtime/ExecContext.h"
 #include "runtime/api/Timer.h"
 
 #include <gtest/gtest.h>
@@ -322,4 +323,28 @@ TEST_F(ServerRigTest, ServerFramesKeepTheirRateWhilePacketsAreReadEveryPass)
     m_server->Frame(&same);
     EXPECT_EQ(s_serverFrames, 5);
     EXPECT_EQ(m_server->MsUntilNextFrame(90), 0);
+}
+
+TEST_F(ServerRigTest, RegisteredSoundsAndReplicatedVariablesReachEveryClient)
+{
+    SClientConnection& joining = Accept(0);
+    SClientConnection& playing = Accept(1, CONN_SPAWNED);
+    m_registry.SetSoundSink(BroadcastRegisteredSound);
+    m_registry.SetSyncedVarSink(BroadcastSyncedVar);
+    SetExecContext(EXEC_SERVER);
+    m_registry.RegisterSound(SText260("step.wav"), nullptr);
+    SetExecContext(EXEC_CLIENT);
+    m_registry.RegisterSound(SText260("quiet.wav"), nullptr); // a client's: not sent
+    m_registry.SetSyncedVar("sv_fps", "20");
+    for (SClientConnection* c : {&joining, &playing})
+    {
+        const std::string sent = Text(c->m_channel.m_message);
+        EXPECT_NE(sent.find("100 (step.wav)"), std::string::npos);
+        EXPECT_EQ(sent.find("quiet.wav"), std::string::npos);
+        EXPECT_NE(sent.find(std::string("sv_fps\0"
+                                        "20",
+                                        9)),
+                  std::string::npos);
+    }
+    SetExecContext(EXEC_STARTUP);
 }
