@@ -62,8 +62,9 @@ TEST(NetworkProgramTest, ASecondProgramJoinsADedicatedServerOverUdp)
     const int clientPort = FreePort();
     CTempDir a;
     CTempDir b;
-    Install(a, "sv_dedicated 1\ngv_in_game 1\nnet_ip 127.0.0.1\nnet_hostport " + std::to_string(serverPort) +
-                   "\n");
+    // Not in a game: the join does not depend on a level, and Server cannot enter
+    // one of this tree's levels yet.
+    Install(a, "sv_dedicated 1\nnet_ip 127.0.0.1\nnet_hostport " + std::to_string(serverPort) + "\n");
     Install(b, "net_ip 127.0.0.1\nnet_hostport " + std::to_string(otherServerPort) + "\nnet_port " +
                    std::to_string(clientPort) + "\n");
 
