@@ -218,14 +218,10 @@ class CNetServer
     bool FetchStart(const char* trace, CArgList* args, int* start);
     void StoreItemBaseline(const SItemInfo& item);
     void FreeItemBaselines();
-    void CopyFrameRecords(SClientConnection* connection, const SObjectState* states, int count,
-                          CObjectArray<SItemInfo>& items, int itemCount);
     void TransmitNotice(CMsgBuffer* notice);
 
     CArgList m_args;
     int32_t m_maxClients;
-    // Set while a console line of a client's packet dropped that client.
-    int32_t m_droppedInParse;
     SObjectState m_frameStates[256];
 };
 
