@@ -18,18 +18,23 @@
 // folder only: a name that is absolute or has a ".." part skips the disk.
 //
 // A damaged archive is never half used: a bad header, a directory that does not
-// fit the file or a bad record keeps the whole archive out of the directory.
+// fit the file or a bad record (a member that starts outside the file among them)
+// keeps the whole archive out of the directory, and the console says which archive
+// and why. A mounted archive stays open until shut-down and is read at offsets; a
+// packed member is inflated in one call straight into its own block.
 #include "host/FileSystem.h"
 
 #include "platform/Directory.h"
 #include "platform/Path.h"
+#include "platform/ReadOnlyFile.h"
 #include "runtime/Allocation.h"
 #include "runtime/ByteReader.h"
 #include "runtime/Exception.h"
+#include "runtime/HostLink.h"
 #include "runtime/Services.h"
 #include "runtime/TextCopy.h"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <climits>
 #include <cstring>
@@ -41,18 +46,12 @@ constexpr uint32_t PAK_HEADER_SIZE = 12;
 constexpr uint32_t PAK_MIN_RECORD_SIZE = 12;
 constexpr uint32_t PAK_MAX_RECORD_SIZE = 12 + CFileSystem::MAX_NAME_LENGTH;
 constexpr uint32_t LOCATE_NAME_LENGTH = 259;
-
-voidpf PakZlibAlloc(voidpf, uInt items, uInt size)
-{
-    uint64_t bytes = static_cast<uint64_t>(items) * size;
-    return bytes > UINT32_MAX ? nullptr : SysAlloc(static_cast<std::size_t>(bytes));
-}
-
-void PakZlibFree(voidpf, voidpf block)
-{
-    if (block != nullptr)
-        SysFree(block);
-}
+// The first read of a member takes its two words and this much more, so that most
+// members come in one read; a member that packs worse than this is read again.
+constexpr uint32_t FIRST_READ_SLACK = 64;
+constexpr uint32_t FIRST_READ_MOST = 64 * 1024;
+// The read buffer is kept between opens up to this size.
+constexpr std::size_t KEPT_READ_BUFFER = 4u * 1024 * 1024;
 
 int64_t FileLength(std::FILE* file)
 {
@@ -64,10 +63,19 @@ int64_t FileLength(std::FILE* file)
     return length;
 }
 
-std::FILE* OpenArchive(const char* path)
+void LeaveOut(const char* path, const char* reason)
 {
-    std::string disk = plat::ResolveExistingPath(path);
-    return disk.empty() ? nullptr : std::fopen(disk.c_str(), "rb");
+    HostPrint("Archive %s left out: %s", path, reason);
+}
+
+std::string FormatEntryReason(uint32_t index, uint32_t count, const char* name, const char* what)
+{
+    char text[320];
+    if (name != nullptr)
+        std::snprintf(text, sizeof(text), "entry %u of %u (%s) %s", index + 1, count, name, what);
+    else
+        std::snprintf(text, sizeof(text), "entry %u of %u %s", index + 1, count, what);
+    return text;
 }
 
 struct SDirectoryRecord
@@ -77,17 +85,19 @@ struct SDirectoryRecord
     uint32_t dataOffset;
 };
 
-// The n directory records of an open archive, or false when any does not fit.
-bool ReadDirectory(std::FILE* file, uint32_t count, std::vector<SDirectoryRecord>& records)
+// The n directory records of an open archive. On damage, false and the reason.
+bool ReadDirectory(int file, uint64_t length, uint32_t count, std::vector<SDirectoryRecord>& records,
+                   std::string& reason)
 {
-    int64_t length = FileLength(file);
-    if (length < PAK_HEADER_SIZE || std::fseek(file, PAK_HEADER_SIZE, SEEK_SET) != 0)
-        return false;
     uint64_t most = static_cast<uint64_t>(count) * PAK_MAX_RECORD_SIZE;
-    uint64_t available = static_cast<uint64_t>(length) - PAK_HEADER_SIZE;
+    uint64_t available = length > PAK_HEADER_SIZE ? length - PAK_HEADER_SIZE : 0;
     std::vector<uint8_t> bytes(static_cast<std::size_t>(most < available ? most : available));
-    if (!bytes.empty() && std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
+    if (!bytes.empty() &&
+        plat::ReadAt(file, PAK_HEADER_SIZE, bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size()))
+    {
+        reason = "cannot be read";
         return false;
+    }
     CByteReader reader(bytes.data(), bytes.size());
     records.clear();
     records.reserve(count);
@@ -95,16 +105,36 @@ bool ReadDirectory(std::FILE* file, uint32_t count, std::vector<SDirectoryRecord
     {
         SDirectoryRecord record;
         uint32_t nameLength = 0;
-        if (!reader.ReadU32(nameLength) || nameLength > CFileSystem::MAX_NAME_LENGTH ||
-            nameLength > reader.Remaining())
+        if (!reader.ReadU32(nameLength) || nameLength > reader.Remaining())
+        {
+            reason = "directory cut";
             return false;
+        }
+        if (nameLength > CFileSystem::MAX_NAME_LENGTH)
+        {
+            reason = FormatEntryReason(i, count, nullptr, "has a name longer than 127 characters");
+            return false;
+        }
         record.name.assign(reinterpret_cast<const char*>(reader.Current()), nameLength);
         reader.Skip(nameLength);
         // A name with a zero byte in it could never be asked for.
         if (record.name.find('\0') != std::string::npos)
+        {
+            reason = FormatEntryReason(i, count, nullptr, "has a zero byte in its name");
             return false;
+        }
         if (!reader.ReadU32(record.unpackedSize) || !reader.ReadU32(record.dataOffset))
+        {
+            reason = "directory cut";
             return false;
+        }
+        // The member's first word, its packed flag, has to lie in the file; what
+        // follows it is checked when the member is opened.
+        if (static_cast<uint64_t>(record.dataOffset) + 4 > length)
+        {
+            reason = FormatEntryReason(i, count, record.name.c_str(), "leaves the file");
+            return false;
+        }
         records.push_back(std::move(record));
     }
     return true;
@@ -132,12 +162,16 @@ int PakUpdateLevel(const char* path)
 CFileSystem::CFileSystem()
 {
     std::memset(m_paks, 0, sizeof(m_paks));
+    for (SPakInfo& pak : m_paks)
+        pak.file = -1;
     std::memset(m_files, 0, sizeof(m_files));
+    m_pInflater = libdeflate_alloc_decompressor();
 }
 
 CFileSystem::~CFileSystem()
 {
     Shutdown();
+    libdeflate_free_decompressor(m_pInflater);
 }
 
 void CFileSystem::AddPakDirectory(const char* folder)
@@ -156,28 +190,52 @@ void CFileSystem::AddPakDirectory(const char* folder)
 
 void CFileSystem::AddPak(const char* path)
 {
-    if (path == nullptr || m_pakCount >= MAX_PAKS || std::strlen(path) >= sizeof(m_paks[0].path))
+    if (path == nullptr)
         return;
-    std::FILE* file = OpenArchive(path);
-    if (file == nullptr)
+    if (m_pakCount >= MAX_PAKS)
+    {
+        LeaveOut(path, "32 archives are mounted already");
         return;
+    }
+    if (std::strlen(path) >= sizeof(m_paks[0].path))
+    {
+        LeaveOut(path, "its path is too long");
+        return;
+    }
+    int file = plat::OpenReadOnly(plat::ResolveExistingPath(path).c_str());
+    if (file < 0)
+    {
+        LeaveOut(path, "cannot be opened");
+        return;
+    }
     uint8_t header[PAK_HEADER_SIZE];
-    bool ok = std::fread(header, 1, sizeof(header), file) == sizeof(header);
-    int64_t length = ok ? FileLength(file) : -1;
-    std::fclose(file);
-    if (!ok || std::memcmp(header, "PAK ", 4) != 0 || LoadU32(header + 4) != 0)
-        return;
-    uint32_t count = LoadU32(header + 8);
+    int64_t length = plat::ReadOnlyLength(file);
+    bool whole = length >= 0 && plat::ReadAt(file, 0, header, sizeof(header)) == sizeof(header);
+    const char* reason = nullptr;
+    if (!whole || std::memcmp(header, "PAK ", 4) != 0)
+        reason = "not an archive";
+    else if (LoadU32(header + 4) != 0)
+        reason = "an archive of another version";
+    uint32_t count = reason == nullptr ? LoadU32(header + 8) : 0;
     // Every record takes at least 12 bytes, so a count the file cannot hold is damage;
     // the total over all archives must stay a count the directory can be made for.
     uint64_t least = PAK_HEADER_SIZE + static_cast<uint64_t>(count) * PAK_MIN_RECORD_SIZE;
-    if (length < 0 || least > static_cast<uint64_t>(length) ||
-        static_cast<uint64_t>(m_entryCount) + count > INT_MAX / sizeof(SPakEntry))
+    if (reason == nullptr && least > static_cast<uint64_t>(length))
+        reason = "directory cut";
+    else if (reason == nullptr && static_cast<uint64_t>(m_entryCount) + count > INT_MAX / sizeof(SPakEntry))
+        reason = "too many entries";
+    if (reason != nullptr)
+    {
+        plat::CloseReadOnly(file);
+        LeaveOut(path, reason);
         return;
+    }
     SPakInfo& pak = m_paks[m_pakCount];
     CopyCut(pak.path, sizeof(pak.path), path);
     pak.entryCount = count;
     pak.updateLevel = PakUpdateLevel(path);
+    pak.file = file;
+    pak.length = static_cast<uint64_t>(length);
     m_entryCount += static_cast<int>(count);
     ++m_pakCount;
 }
@@ -195,18 +253,22 @@ void CFileSystem::BuildDirectory()
     std::memset(m_pEntries, 0, static_cast<std::size_t>(m_entryCount) * sizeof(SPakEntry));
     uint32_t k = 0;
     std::vector<SDirectoryRecord> records;
+    std::string reason;
     for (int i = 0; i < m_pakCount; ++i)
     {
-        const SPakInfo& pak = m_paks[i];
+        SPakInfo& pak = m_paks[i];
         uint32_t first = k;
         k += pak.entryCount;
-        std::FILE* file = OpenArchive(pak.path);
-        if (file == nullptr)
+        if (pak.file < 0)
             continue;
-        bool ok = ReadDirectory(file, pak.entryCount, records);
-        std::fclose(file);
-        if (!ok)
+        if (!ReadDirectory(pak.file, pak.length, pak.entryCount, records, reason))
+        {
+            // Left out once: the descriptor goes, and a later build skips it quietly.
+            plat::CloseReadOnly(pak.file);
+            pak.file = -1;
+            LeaveOut(pak.path, reason.c_str());
             continue;
+        }
         for (uint32_t r = 0; r < pak.entryCount; ++r)
         {
             uint32_t index = first + r;
@@ -248,7 +310,7 @@ int CFileSystem::LocateWithPath(const char* name, int* outIndex, int pakOnly, st
     if (!pakOnly && StaysInGameFolder(name))
     {
         plat::EPathKind kind = plat::PATH_MISSING;
-        std::string disk = plat::ResolveExistingPath(name, &kind);
+        std::string disk = plat::ResolveListedPath(name, &kind);
         if (kind == plat::PATH_FILE)
         {
             if (diskPath != nullptr)
@@ -342,84 +404,57 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
         return 0;
     SOpenFile& slot = m_files[slotIndex];
     const SPakEntry& entry = m_pEntries[entryIndex];
-    std::FILE* file = OpenArchive(m_paks[entry.pakIndex].path);
-    if (file == nullptr)
+    const SPakInfo& pak = m_paks[entry.pakIndex];
+    if (pak.file < 0 || entry.unpackedSize > MAX_MEMBER_SIZE || entry.dataOffset >= pak.length)
         return 0;
-    int64_t length = FileLength(file);
-    uint8_t word[4];
-    uint64_t at = static_cast<uint64_t>(entry.dataOffset) + 4;
-    bool ok = length >= 0 && at <= static_cast<uint64_t>(length) &&
-              std::fseek(file, static_cast<long>(entry.dataOffset), SEEK_SET) == 0 &&
-              std::fread(word, 1, 4, file) == 4 && entry.unpackedSize <= MAX_MEMBER_SIZE;
-    uint32_t packedFlag = ok ? LoadU32(word) : 0;
-    uint32_t packedSize = 0;
-    if (ok && packedFlag != 0)
+    const uint64_t held = pak.length - entry.dataOffset;
+    uint64_t want = 8 + static_cast<uint64_t>(entry.unpackedSize) + FIRST_READ_SLACK;
+    want = want < FIRST_READ_MOST ? want : FIRST_READ_MOST;
+    want = want < held ? want : held;
+    uint8_t* buffer = ReadBuffer(static_cast<uint32_t>(want));
+    int64_t got = buffer != nullptr ? plat::ReadAt(pak.file, entry.dataOffset, buffer, want) : -1;
+    if (got < 4)
+        return 0;
+    const uint32_t packedFlag = LoadU32(buffer);
+    uint8_t* data = nullptr;
+    bool ok = true;
+    if (packedFlag == 0)
     {
-        at += 4;
-        ok = at <= static_cast<uint64_t>(length) && std::fread(word, 1, 4, file) == 4;
-        packedSize = ok ? LoadU32(word) : 0;
+        // A stored member that the file cannot hold is damage, not a shorter file.
+        ok = entry.unpackedSize <= held - 4;
+        data =
+            ok ? static_cast<uint8_t*>(SysAlloc(entry.unpackedSize != 0 ? entry.unpackedSize : 1)) : nullptr;
+        ok = data != nullptr;
+        if (ok && 4 + static_cast<uint64_t>(entry.unpackedSize) <= static_cast<uint64_t>(got))
+            std::memcpy(data, buffer + 4, entry.unpackedSize);
+        else if (ok)
+            ok = plat::ReadAt(pak.file, entry.dataOffset + 4ull, data, entry.unpackedSize) ==
+                 static_cast<int64_t>(entry.unpackedSize);
     }
-    // The member has to lie inside the archive: a stored member of its whole size,
-    // a packed one of its packed size.
-    uint64_t held = ok ? static_cast<uint64_t>(length) - at : 0;
-    ok = ok && (packedFlag != 0 ? packedSize <= held : entry.unpackedSize <= held);
-    uint8_t* data =
-        ok ? static_cast<uint8_t*>(SysAlloc(entry.unpackedSize != 0 ? entry.unpackedSize : 1)) : nullptr;
-    ok = data != nullptr;
-    if (ok && packedFlag == 0)
+    else
     {
-        // A stored member that reads short is damage, not a shorter file.
-        ok = std::fread(data, 1, entry.unpackedSize, file) == entry.unpackedSize;
-    }
-    else if (ok)
-    {
-        z_stream stream;
-        std::memset(&stream, 0, sizeof(stream));
-        stream.zalloc = PakZlibAlloc;
-        stream.zfree = PakZlibFree;
-        stream.next_out = data;
-        stream.avail_out = entry.unpackedSize;
-        ok = inflateInit(&stream) == Z_OK;
-        // Each call of inflate that does not finish the stream copies zlib's 32 KiB
-        // window, so the packed bytes go in large pieces: most members in one call.
-        uint32_t pieceSize = packedSize < INFLATE_PIECE ? (packedSize != 0 ? packedSize : 1) : INFLATE_PIECE;
-        uint8_t* chunk = ok ? static_cast<uint8_t*>(SysAlloc(pieceSize)) : nullptr;
-        if (ok && chunk == nullptr)
+        // The packed stream has to lie inside the archive.
+        const uint32_t packedSize = got >= 8 ? LoadU32(buffer + 4) : 0;
+        ok = got >= 8 && packedSize <= held - 8;
+        const uint8_t* packed = buffer + 8;
+        if (ok && 8 + static_cast<uint64_t>(packedSize) > static_cast<uint64_t>(got))
         {
-            inflateEnd(&stream);
-            ok = false;
+            uint8_t* whole = ReadBuffer(packedSize);
+            ok = whole != nullptr && plat::ReadAt(pak.file, entry.dataOffset + 8ull, whole, packedSize) ==
+                                         static_cast<int64_t>(packedSize);
+            packed = whole;
         }
-        if (ok)
-        {
-            uint32_t remaining = packedSize;
-            int rc = Z_OK;
-            // A member is only good when its stream ends with exactly its size.
-            while (ok && rc != Z_STREAM_END)
-            {
-                if (stream.avail_in == 0)
-                {
-                    uint32_t want = remaining < pieceSize ? remaining : pieceSize;
-                    if (want == 0 || std::fread(chunk, 1, want, file) != want)
-                    {
-                        ok = false;
-                        break;
-                    }
-                    remaining -= want;
-                    stream.next_in = chunk;
-                    stream.avail_in = want;
-                }
-                rc = inflate(&stream, Z_SYNC_FLUSH);
-                if (rc == Z_BUF_ERROR && stream.avail_in == 0 && stream.avail_out != 0)
-                    continue; // wants more input
-                if (rc != Z_OK && rc != Z_STREAM_END)
-                    ok = false;
-            }
-            ok = ok && stream.total_out == entry.unpackedSize;
-            inflateEnd(&stream);
-        }
-        SysFree(chunk);
+        data =
+            ok ? static_cast<uint8_t*>(SysAlloc(entry.unpackedSize != 0 ? entry.unpackedSize : 1)) : nullptr;
+        ok = data != nullptr && m_pInflater != nullptr;
+        // A member is only good when its stream ends with exactly its size; bytes
+        // behind the end of the stream are not looked at.
+        std::size_t used = 0;
+        ok = ok && libdeflate_zlib_decompress_ex(m_pInflater, packed, packedSize, data, entry.unpackedSize,
+                                                 &used, nullptr) == LIBDEFLATE_SUCCESS;
     }
-    std::fclose(file);
+    if (m_readCapacity > KEPT_READ_BUFFER)
+        ReleaseReadBuffer();
     if (!ok)
     {
         SysFree(data);
@@ -429,6 +464,23 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
     slot.size = entry.unpackedSize;
     slot.position = 0;
     return 1;
+}
+
+uint8_t* CFileSystem::ReadBuffer(uint32_t size)
+{
+    if (size <= m_readCapacity && m_pReadBuffer != nullptr)
+        return m_pReadBuffer;
+    ReleaseReadBuffer();
+    m_pReadBuffer = static_cast<uint8_t*>(SysAlloc(size != 0 ? size : 1));
+    m_readCapacity = m_pReadBuffer != nullptr ? size : 0;
+    return m_pReadBuffer;
+}
+
+void CFileSystem::ReleaseReadBuffer()
+{
+    SysFree(m_pReadBuffer);
+    m_pReadBuffer = nullptr;
+    m_readCapacity = 0;
 }
 
 uint32_t CFileSystem::Read(void* buffer, uint32_t count, int handle)
@@ -531,8 +583,14 @@ void CFileSystem::Shutdown()
         int copy = handle;
         Close(&copy);
     }
+    for (int i = 0; i < m_pakCount; ++i)
+    {
+        plat::CloseReadOnly(m_paks[i].file);
+        m_paks[i].file = -1;
+    }
     SysFree(m_pEntries);
     m_pEntries = nullptr;
+    ReleaseReadBuffer();
     // The index names entries that are gone now; a lookup after this finds nothing.
     m_nameIndex.Clear();
     m_pakCount = 0;

@@ -11,11 +11,15 @@
 #include <cstdio>
 #include <string>
 
+struct libdeflate_decompressor;
+
 struct SPakInfo
 {
     char path[260]; // as mounted, e.g. Data\base.pak
     uint32_t entryCount;
     int updateLevel;
+    int file;        // open for reading from mounting to shut-down; -1 once left out
+    uint64_t length; // of the file when it was mounted
 };
 
 struct SPakEntry
@@ -44,8 +48,6 @@ class CFileSystem final : public IFileSystem
     static constexpr uint32_t MAX_NAME_LENGTH = 127;
     // The largest member that is loaded whole; larger sizes are taken as damage.
     static constexpr uint32_t MAX_MEMBER_SIZE = 256u * 1024 * 1024;
-    // Packed bytes are read and inflated in pieces of at most this size.
-    static constexpr uint32_t INFLATE_PIECE = 1024 * 1024;
 
     enum ELocation
     {
@@ -85,6 +87,10 @@ class CFileSystem final : public IFileSystem
     int LocateWithPath(const char* name, int* outIndex, int pakOnly, std::string* diskPath);
     SOpenFile* Slot(int handle);
     void FreeSlot(SOpenFile& slot);
+    // A block of at least the size for reading members, kept between opens; the
+    // bytes it held may be gone. Null when the memory manager refuses it.
+    uint8_t* ReadBuffer(uint32_t size);
+    void ReleaseReadBuffer();
 
     CStrHash m_nameIndex{8};
     SPakInfo m_paks[MAX_PAKS];
@@ -92,6 +98,9 @@ class CFileSystem final : public IFileSystem
     SPakEntry* m_pEntries = nullptr;
     int m_entryCount = 0;
     SOpenFile m_files[MAX_FILES];
+    libdeflate_decompressor* m_pInflater = nullptr;
+    uint8_t* m_pReadBuffer = nullptr; // a member's packed bytes on their way in
+    uint32_t m_readCapacity = 0;
 };
 
 // The update level of an archive path: after the path's first full stop the text

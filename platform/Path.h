@@ -28,6 +28,11 @@ std::string TranslatePath(const char* name);
 // text when there is none. The kind goes to *kind when given.
 std::string ResolveExistingPath(const char* name, EPathKind* kind = nullptr);
 
+// The same answer from the cached folder listings alone: each folder on the way is
+// only checked for a change since its listing was read, so a name that is not
+// there costs no search of the disk.
+std::string ResolveListedPath(const char* name, EPathKind* kind = nullptr);
+
 // The disk path to write a resource name to: existing parts resolved as above,
 // the missing rest taken as written. Empty when the name is empty.
 std::string ResolveOutputPath(const char* name);

@@ -44,7 +44,8 @@ bool FoldedLess(const std::string& a, const std::string& b)
     return a < b;
 }
 
-// One folder's entries: folded name -> the entry that comes first in byte order.
+// One folder's entries: folded name -> the entry that comes first in byte order,
+// and every entry by its own name with its kind.
 struct SListing
 {
     dev_t device = 0;
@@ -52,6 +53,7 @@ struct SListing
     timespec modified{};
     timespec changed{};
     std::unordered_map<std::string, std::string> byFoldedName;
+    std::unordered_map<std::string, EPathKind> kinds;
 };
 
 std::mutex s_cacheLock;
@@ -62,46 +64,89 @@ bool SameTime(const timespec& a, const timespec& b)
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-std::vector<std::string> ReadFolderNames(const std::string& folder)
+struct SFolderEntry
 {
-    std::vector<std::string> names;
+    std::string name;
+    EPathKind kind;
+};
+
+// The entries of a folder; a link or an entry of unknown type is asked for what
+// it leads to.
+std::vector<SFolderEntry> ReadFolderEntries(const std::string& folder)
+{
+    std::vector<SFolderEntry> entries;
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr)
-        return names;
+        return entries;
     while (dirent* entry = readdir(dir))
     {
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
-        names.emplace_back(entry->d_name);
+        EPathKind kind = PATH_MISSING;
+        if (entry->d_type == DT_REG)
+            kind = PATH_FILE;
+        else if (entry->d_type == DT_DIR)
+            kind = PATH_FOLDER;
+        else
+        {
+            struct stat st;
+            std::string full = folder + (folder.back() == '/' ? "" : "/") + entry->d_name;
+            if (stat(full.c_str(), &st) == 0)
+                kind = S_ISDIR(st.st_mode) ? PATH_FOLDER : PATH_FILE;
+        }
+        entries.push_back({entry->d_name, kind});
     }
     closedir(dir);
+    return entries;
+}
+
+std::vector<std::string> ReadFolderNames(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (SFolderEntry& entry : ReadFolderEntries(folder))
+        names.push_back(std::move(entry.name));
     return names;
+}
+
+// The folder's listing, read again when the folder changed since it was read, or
+// null when there is no such folder. The caller holds the cache lock.
+const SListing* CurrentListing(const std::string& folder)
+{
+    const std::string& disk = folder.empty() ? std::string(".") : folder;
+    struct stat st;
+    if (stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return nullptr;
+    SListing& listing = s_listings[disk];
+    if (listing.device != st.st_dev || listing.inode != st.st_ino ||
+        !SameTime(listing.modified, st.st_mtim) || !SameTime(listing.changed, st.st_ctim))
+    {
+        listing.byFoldedName.clear();
+        listing.kinds.clear();
+        std::vector<SFolderEntry> entries = ReadFolderEntries(disk);
+        std::sort(entries.begin(), entries.end(),
+                  [](const SFolderEntry& a, const SFolderEntry& b) { return a.name < b.name; });
+        for (const SFolderEntry& entry : entries)
+        {
+            listing.byFoldedName.emplace(Folded(entry.name), entry.name);
+            listing.kinds.emplace(entry.name, entry.kind);
+        }
+        listing.device = st.st_dev;
+        listing.inode = st.st_ino;
+        listing.modified = st.st_mtim;
+        listing.changed = st.st_ctim;
+    }
+    return &listing;
 }
 
 // The entry of the folder that matches the part without regard to case, or an
 // empty text. The caller holds the cache lock.
 std::string FindFolded(const std::string& folder, const std::string& part)
 {
-    const std::string& disk = folder.empty() ? std::string(".") : folder;
-    struct stat st;
-    if (stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    const SListing* listing = CurrentListing(folder);
+    if (listing == nullptr)
         return std::string();
-    SListing& listing = s_listings[disk];
-    if (listing.device != st.st_dev || listing.inode != st.st_ino ||
-        !SameTime(listing.modified, st.st_mtim) || !SameTime(listing.changed, st.st_ctim))
-    {
-        listing.byFoldedName.clear();
-        std::vector<std::string> names = ReadFolderNames(disk);
-        std::sort(names.begin(), names.end());
-        for (const std::string& name : names)
-            listing.byFoldedName.emplace(Folded(name), name);
-        listing.device = st.st_dev;
-        listing.inode = st.st_ino;
-        listing.modified = st.st_mtim;
-        listing.changed = st.st_ctim;
-    }
-    auto found = listing.byFoldedName.find(Folded(part));
-    return found == listing.byFoldedName.end() ? std::string() : found->second;
+    auto found = listing->byFoldedName.find(Folded(part));
+    return found == listing->byFoldedName.end() ? std::string() : found->second;
 }
 
 std::vector<std::string> SplitParts(const std::string& path)
@@ -223,6 +268,55 @@ std::string ResolveExistingPath(const char* name, EPathKind* kind)
     if (kind != nullptr)
         *kind = S_ISDIR(st.st_mode) ? PATH_FOLDER : PATH_FILE;
     return path;
+}
+
+std::string ResolveListedPath(const char* name, EPathKind* kind)
+{
+    if (kind != nullptr)
+        *kind = PATH_MISSING;
+    std::string path = TranslatePath(name);
+    if (path.empty())
+        return path;
+    std::vector<std::string> parts = SplitParts(path);
+    const std::size_t first = path[0] == '/' ? 1 : 0;
+    for (std::size_t i = first; i < parts.size(); ++i)
+    {
+        // Doubled separators and dot names are not in any listing.
+        if (parts[i].empty() || parts[i] == "." || parts[i] == "..")
+            return ResolveExistingPath(name, kind);
+    }
+    std::string result = first == 1 ? "/" : "";
+    std::lock_guard<std::mutex> lock(s_cacheLock);
+    EPathKind found = PATH_FOLDER;
+    for (std::size_t i = first; i < parts.size(); ++i)
+    {
+        if (found != PATH_FOLDER)
+            return std::string();
+        const SListing* listing = CurrentListing(FolderOf(result));
+        if (listing == nullptr)
+            return std::string();
+        const std::string* actual = &parts[i];
+        auto exact = listing->kinds.find(*actual);
+        if (exact == listing->kinds.end())
+        {
+            auto folded = listing->byFoldedName.find(Folded(*actual));
+            if (folded == listing->byFoldedName.end())
+                return std::string();
+            actual = &folded->second;
+            exact = listing->kinds.find(*actual);
+            if (exact == listing->kinds.end())
+                return std::string();
+        }
+        found = exact->second;
+        result += *actual;
+        if (i + 1 < parts.size())
+            result += '/';
+    }
+    if (found == PATH_MISSING)
+        return std::string();
+    if (kind != nullptr)
+        *kind = found;
+    return result;
 }
 
 std::string ResolveOutputPath(const char* name)

@@ -338,7 +338,7 @@ TEST_F(FileSystemTest, DamagedArchivesAndMembersAreRefused)
         {"a huge packed unpacked size",
          edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 0xFFFFFFF0); }), true, true, false},
         {"a data offset past the file", edit([&](std::string& a) { Patch(a, 12 + 4 + 6 + 4, 0xFFFFFFF0); }),
-         true, false, true},
+         true, false, false},
         {"a damaged zlib stream", edit([&](std::string& a) { a[packedAt + 8 + 40] ^= 0x55; }), true, true,
          false},
     };
