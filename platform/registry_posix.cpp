@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace plat
@@ -18,9 +19,39 @@ struct SRegistryValue
     std::string data; // strings without their terminator
 };
 
+namespace
+{
+std::string FoldedName(const std::string& name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return folded;
+}
+} // namespace
+
+// The values in the order their names first appeared; a later value of a name
+// replaces the earlier one in its place.
 struct SRegistryKey
 {
     std::vector<SRegistryValue> values;
+    std::unordered_map<std::string, std::size_t> byFoldedName;
+
+    void Keep(SRegistryValue&& value)
+    {
+        auto [at, added] = byFoldedName.emplace(FoldedName(value.name), values.size());
+        if (added)
+            values.push_back(std::move(value));
+        else
+            values[at->second] = std::move(value);
+    }
+
+    const SRegistryValue* Find(const char* name) const
+    {
+        auto found = byFoldedName.find(FoldedName(name));
+        return found == byFoldedName.end() ? nullptr : &values[found->second];
+    }
 };
 
 namespace
@@ -198,17 +229,7 @@ RegKey RegistryOpen(uintptr_t root, const char* path)
         }
         SRegistryValue value;
         if (inKey && ParseValue(text, value))
-        {
-            bool replaced = false;
-            for (auto& existing : key->values)
-                if (strcasecmp(existing.name.c_str(), value.name.c_str()) == 0)
-                {
-                    existing = value;
-                    replaced = true;
-                }
-            if (!replaced)
-                key->values.push_back(value);
-        }
+            key->Keep(std::move(value));
     }
     std::fclose(file);
     return key;
@@ -218,10 +239,9 @@ int RegistryQuery(RegKey key, const char* name, uint32_t* type, void* data, uint
 {
     if (key == nullptr || name == nullptr)
         return REG_NOT_FOUND;
-    for (const auto& value : key->values)
+    if (const SRegistryValue* found = key->Find(name))
     {
-        if (strcasecmp(value.name.c_str(), name) != 0)
-            continue;
+        const SRegistryValue& value = *found;
         uint32_t needed = static_cast<uint32_t>(value.data.size()) + (value.type == REG_TYPE_SZ ? 1 : 0);
         if (type)
             *type = value.type;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 
@@ -76,4 +77,30 @@ TEST(RegistryStoreMissingTest, NoStoreFileMeansNoKey)
     CRegistryKey key(plat::REG_ROOT_LOCAL_MACHINE);
     EXPECT_EQ(key.Open("Software\\Malvo Soft\\Tarvenhold", 0), 0);
     unsetenv("TARVENHOLD_REGISTRY");
+}
+
+TEST_F(RegistryStoreTest, TheLastValueOfANameWinsWhateverItsCaseAndTheStoreReadsInLinearTime)
+{
+    // A second section of the same key adds to it; a later value replaces an earlier
+    // one of the same name in any case, and a malformed line replaces nothing.
+    std::string store = "[HKEY_LOCAL_MACHINE\\Software\\Malvo Soft\\Tarvenhold]\n"
+                        "\"r_gamma\"=\"1.0\"\n\"gv_weather\"=\"0\"\n"
+                        "[HKEY_LOCAL_MACHINE\\Software\\Other]\n\"gv_weather\"=\"7\"\n"
+                        "[hkey_local_machine\\software\\malvo soft\\tarvenhold\\]\n"
+                        "\"R_GAMMA\"=\"2.0\"\n\"gv_weather\"=broken\n";
+    for (int i = 0; i < 100000; ++i)
+        store += "\"value" + std::to_string(i % 60000) + "\"=\"" + std::to_string(i) + "\"\n";
+    m_dir.Write("registry.reg", store);
+
+    auto start = std::chrono::steady_clock::now();
+    CRegistryKey key(plat::REG_ROOT_LOCAL_MACHINE);
+    ASSERT_EQ(key.Open("Software\\Malvo Soft\\Tarvenhold", 0), 1);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_STREQ(key.GetString("r_gamma").c_str(), "2.0");
+    EXPECT_STREQ(key.GetString("gv_weather").c_str(), "0");
+    EXPECT_STREQ(key.GetString("VALUE5").c_str(), "60005");
+    EXPECT_STREQ(key.GetString("value59999").c_str(), "59999");
+    EXPECT_STREQ(key.GetString("value40000").c_str(), "40000");
+    // Comparing each value with every kept one took minutes here.
+    EXPECT_LT(seconds, 5.0);
 }
