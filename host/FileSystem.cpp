@@ -128,14 +128,17 @@ bool ReadDirectory(int file, uint64_t length, uint32_t count, std::vector<SDirec
             reason = "directory cut";
             return false;
         }
-        // The member's first word, its packed flag, has to lie in the file; what
-        // follows it is checked when the member is opened.
-        if (static_cast<uint64_t>(record.dataOffset) + 4 > length)
+        records.push_back(std::move(record));
+    }
+    // A member's first word, its packed flag, has to lie in the file; what follows
+    // it is checked when the member is opened.
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        if (static_cast<uint64_t>(records[i].dataOffset) + 4 > length)
         {
-            reason = FormatEntryReason(i, count, record.name.c_str(), "leaves the file");
+            reason = FormatEntryReason(i, count, records[i].name.c_str(), "leaves the file");
             return false;
         }
-        records.push_back(std::move(record));
     }
     return true;
 }

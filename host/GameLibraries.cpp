@@ -1,6 +1,7 @@
 // Binding Server and the client library, and the host functions of the engine table.
 #include "host/GameLibraries.h"
 
+#include "host/ConsoleLog.h"
 #include "host/DefaultAllocator.h"
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
@@ -136,6 +137,8 @@ int LoadGameLibraries(const char* serverFile, const char* clientFile)
 
     FillEngineTable();
     g_pfnGetClientAPI(&g_engineApi, &g_clientApi);
+    // From here every console line is logged and shown through the client.
+    BindConsoleLog(g_clientApi);
     g_pfnGetServerAPI(&g_engineApi, &g_serverApi);
     g_serverApi.m_pfnInit();
     g_clientApi.m_pfnInit();
@@ -176,6 +179,7 @@ void UnloadGameLibraries()
     plat::FreeModule(g_hClientLib);
     plat::FreeModule(g_hServerLib);
     std::memset(&g_clientApi, 0, sizeof(g_clientApi));
+    UnbindConsoleLog();
     std::memset(&g_serverApi, 0, sizeof(g_serverApi));
     g_hClientLib = nullptr;
     g_hServerLib = nullptr;

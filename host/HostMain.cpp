@@ -4,6 +4,7 @@
 #include "host/HostCVarManager.h"
 #include "host/HostCmdSystem.h"
 #include "host/Console.h"
+#include "host/ConsoleLog.h"
 #include "host/CrashPath.h"
 #include "host/DefaultAllocator.h"
 #include "host/FileSystem.h"
@@ -192,6 +193,7 @@ void RunHostPass(int memoryFlag)
     try
     {
         g_bRestart = 0;
+        StartConsoleLog(g_clientApi);
         HostStartup();
         LoadRegistrySettings();
         // Only the integer: the text and float keep the declared default.

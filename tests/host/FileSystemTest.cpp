@@ -4,12 +4,16 @@
 #include "TestSupport.h"
 #include "host/DefaultAllocator.h"
 #include "runtime/ByteReader.h"
+#include "runtime/HostLink.h"
 #include "runtime/Services.h"
+#include "runtime/api/ClientApi.h"
 #include "tools/datatool/PakWriter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -73,6 +77,36 @@ void Patch(std::string& archive, std::size_t at, uint32_t value)
 {
     StoreU32(reinterpret_cast<uint8_t*>(archive.data()) + at, value);
 }
+
+// The console lines printed through the host's print path while it lives.
+class CConsoleCapture
+{
+  public:
+    CConsoleCapture() : m_saved(GetHostLink())
+    {
+        s_lines.clear();
+        m_client.m_pfnConsolePrint = Print;
+        SHostLink link = m_saved;
+        link.pClientApi = &m_client;
+        SetHostLink(link);
+    }
+    ~CConsoleCapture() { SetHostLink(m_saved); }
+    const std::vector<std::string>& Lines() const { return s_lines; }
+
+  private:
+    static void Print(const char* format, ...)
+    {
+        char text[1024];
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+        s_lines.emplace_back(text);
+    }
+    static inline std::vector<std::string> s_lines;
+    SHostLink m_saved;
+    SClientApi m_client{};
+};
 } // namespace
 
 TEST_F(FileSystemTest, PrecedenceOfLooseFilesAndUpdateLevels)
@@ -307,6 +341,7 @@ TEST_F(FileSystemTest, DamagedArchivesAndMembersAreRefused)
         bool mounted;     // the archive is mounted at all
         bool storedOpens; // its members open
         bool packedOpens;
+        const char* said; // why the console says it was left out; null: nothing said
     };
     auto edit = [&](auto change)
     {
@@ -315,32 +350,39 @@ TEST_F(FileSystemTest, DamagedArchivesAndMembersAreRefused)
         return copy;
     };
     const SCase cases[] = {
-        {"a good archive", good, true, true, true},
-        {"version 1", edit([](std::string& a) { Patch(a, 4, 1); }), false, false, false},
-        {"another magic", edit([](std::string& a) { a[3] = 'X'; }), false, false, false},
+        {"a good archive", good, true, true, true, nullptr},
+        {"version 1", edit([](std::string& a) { Patch(a, 4, 1); }), false, false, false,
+         "an archive of another version"},
+        {"another magic", edit([](std::string& a) { a[3] = 'X'; }), false, false, false, "not an archive"},
+        {"random bytes", Pattern(3000), false, false, false, "not an archive"},
+        {"shorter than a header", "PAK ", false, false, false, "not an archive"},
         {"a count the file cannot hold", edit([](std::string& a) { Patch(a, 8, 0x40000000); }), false, false,
-         false},
-        {"a count of all bits", edit([](std::string& a) { Patch(a, 8, 0xFFFFFFFF); }), false, false, false},
-        {"a name length of 128", edit([](std::string& a) { Patch(a, 12, 128); }), true, false, false},
-        {"a directory cut short", good.substr(0, 40), true, false, false},
-        {"cut inside the stored member", good.substr(0, storedAt + 100), true, false, false},
-        {"cut inside the packed member", good.substr(0, packedAt + 100), true, true, false},
+         false, "directory cut"},
+        {"a count of all bits", edit([](std::string& a) { Patch(a, 8, 0xFFFFFFFF); }), false, false, false,
+         "directory cut"},
+        {"a name length of 128", edit([](std::string& a) { Patch(a, 12, 128); }), true, false, false,
+         "entry 1 of 2 has a name longer than 127 characters"},
+        {"a directory cut short", good.substr(0, 40), true, false, false, "directory cut"},
+        {"cut inside the stored member", good.substr(0, storedAt + 100), true, false, false,
+         "entry 2 of 2 (packed) leaves the file"},
+        {"cut inside the packed member", good.substr(0, packedAt + 100), true, true, false, nullptr},
         {"a packed size past the file", edit([&](std::string& a) { Patch(a, packedSizeAt, 0x00FFFFFF); }),
-         true, true, false},
+         true, true, false, nullptr},
         {"an unpacked size larger than the stream",
-         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 50001); }), true, true, false},
+         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 50001); }), true, true, false, nullptr},
         {"an unpacked size smaller than the stream",
-         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 49999); }), true, true, false},
+         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 49999); }), true, true, false, nullptr},
         {"a stored size past the file", edit([&](std::string& a) { Patch(a, 12 + 4 + 6, 10000000); }), true,
-         false, true},
+         false, true, nullptr},
         {"a huge stored size", edit([&](std::string& a) { Patch(a, 12 + 4 + 6, 0xFFFFFFFF); }), true, false,
-         true},
+         true, nullptr},
         {"a huge packed unpacked size",
-         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 0xFFFFFFF0); }), true, true, false},
+         edit([&](std::string& a) { Patch(a, secondRecord + 4 + 6, 0xFFFFFFF0); }), true, true, false,
+         nullptr},
         {"a data offset past the file", edit([&](std::string& a) { Patch(a, 12 + 4 + 6 + 4, 0xFFFFFFF0); }),
-         true, false, false},
+         true, false, false, "entry 1 of 2 (stored) leaves the file"},
         {"a damaged zlib stream", edit([&](std::string& a) { a[packedAt + 8 + 40] ^= 0x55; }), true, true,
-         false},
+         false, nullptr},
     };
     for (const SCase& c : cases)
     {
@@ -349,9 +391,15 @@ TEST_F(FileSystemTest, DamagedArchivesAndMembersAreRefused)
         ASSERT_EQ(chdir(game.Path().c_str()), 0);
         game.Write("Data/bad.pak", c.archive);
         game.Write("Data/other.pak", BuildPak({{"other", "fine", true}}));
+        CConsoleCapture console;
         CFileSystem fs;
         fs.AddPakDirectory("Data");
         EXPECT_EQ(fs.GetPakCount(), c.mounted ? 2 : 1);
+        // One line names the archive and the reason; a good archive says nothing.
+        std::vector<std::string> said;
+        if (c.said != nullptr)
+            said.push_back(std::string("Archive Data\\bad.pak left out: ") + c.said);
+        EXPECT_EQ(console.Lines(), said);
         EXPECT_EQ(fs.Open("stored", 0) != 0, c.storedOpens);
         EXPECT_EQ(fs.Open("packed", 0) != 0, c.packedOpens);
         // A damaged archive never takes its neighbour down.

@@ -49,18 +49,60 @@ TEST(HostProgramTest, RunsUntilSigtermAndShutsDownCleanly)
     }
 }
 
+namespace
+{
+// A game folder whose start-up prints two lines before the libraries are bound: an
+// archive of random bytes is left out, and the configuration file asks for a value.
+void PrepareStartupLines(const CTempDir& dir)
+{
+    std::string noise(4096, '\0');
+    uint32_t x = 2463534242u;
+    for (char& c : noise)
+    {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x >> 24);
+    }
+    dir.Write("Data/base.pak", noise);
+    dir.Write("tarvenhold.ini", "sv_fps\n");
+    // A log of an earlier run does not survive this one.
+    dir.Write("Logfile.log", "an earlier run\n");
+}
+
+const char* const kArchiveLine = "Archive Data\\base.pak left out: not an archive\n";
+const char* const kValueLine = "sv_fps is \"35\"\n";
+} // namespace
+
+TEST(HostProgramTest, AnArchiveLeftOutIsNamedOnTheConsoleAndInTheLogAndTheHostRunsOn)
+{
+    CTempDir dir;
+    Install(dir, "Server.so", "Client.so");
+    PrepareStartupLines(dir);
+    SProcessOptions options = Options(dir);
+    options.signalWhen = "libraries bound";
+    options.signalToSend = SIGTERM;
+    auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    // Printed before the client library was there, shown once it is.
+    EXPECT_NE(result.output.find(kArchiveLine), std::string::npos) << result.output;
+    std::string log = dir.Read("Logfile.log");
+    EXPECT_EQ(log.find("an earlier run"), std::string::npos) << log;
+    EXPECT_EQ(log.rfind(std::string(kArchiveLine) + kValueLine, 0), 0u) << log;
+}
+
 TEST(HostProgramTest, AnExceptionInServerInitMovesTheLogAndEndsTheProgram)
 {
     CTempDir dir;
     Install(dir, "fixture_server_throws.so", "Client.so");
-    dir.Write("Logfile.log", "what happened");
+    PrepareStartupLines(dir);
     auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
     EXPECT_EQ(result.exitCode, 3) << result.output;
     EXPECT_NE(result.output.find("Fixture server: init failed"), std::string::npos) << result.output;
     EXPECT_FALSE(dir.Exists("Logfile.log"));
     auto reports = dir.List("bugreport");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "what happened");
+    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), std::string(kArchiveLine) + kValueLine);
     // The name is the local time with '.' for ':', e.g. "Thu Dec 17 10.41.15 2026.txt".
     EXPECT_EQ(reports[0].size(), 28u);
     EXPECT_EQ(reports[0].find(':'), std::string::npos);
@@ -72,13 +114,14 @@ TEST(HostProgramTest, AProcessorFaultTakesTheCrashPathToo)
 {
     CTempDir dir;
     Install(dir, "fixture_server_faults.so", "Client.so");
-    dir.Write("Logfile.log", "before the fault");
+    PrepareStartupLines(dir);
     auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
     EXPECT_EQ(result.signal, SIGSEGV) << result.output;
     EXPECT_FALSE(dir.Exists("Logfile.log"));
     auto reports = dir.List("bugreport");
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), "before the fault");
+    // The lines the pass printed before the fault are what the report holds.
+    EXPECT_EQ(dir.Read("bugreport/" + reports[0]), std::string(kArchiveLine) + kValueLine);
 
     // The report beside the program says what faulted and where.
     ASSERT_TRUE(dir.Exists("Exception.log"));

@@ -1,0 +1,83 @@
+// The host's console print: the log file and the lines kept until a client binds.
+#include "host/ConsoleLog.h"
+
+#include "runtime/api/ClientApi.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <string>
+
+namespace
+{
+const char* const kLogFile = "Logfile.log";
+// Start-up prints a few lines before binding; a flood keeps its newest lines.
+constexpr std::size_t KEPT_LINES_MOST = 256;
+
+std::FILE* s_log = nullptr;
+bool s_started = false;
+void (*s_clientPrint)(const char* format, ...) = nullptr;
+std::deque<std::string> s_kept;
+
+void WriteToLog(const char* text)
+{
+    if (s_log == nullptr)
+        return;
+    std::size_t length = std::strlen(text);
+    std::fwrite(text, 1, length, s_log);
+    if (length == 0 || text[length - 1] != '\n')
+        std::fputc('\n', s_log);
+    // A crash moves the file away at any moment: what was printed has to be in it.
+    std::fflush(s_log);
+}
+} // namespace
+
+void StartConsoleLog(SClientApi& table)
+{
+    if (!s_started)
+    {
+        s_started = true;
+        s_log = std::fopen(kLogFile, "wb");
+    }
+    table.m_pfnConsolePrint = HostConsolePrint;
+}
+
+void BindConsoleLog(SClientApi& table)
+{
+    if (table.m_pfnConsolePrint == HostConsolePrint)
+        return;
+    s_clientPrint = table.m_pfnConsolePrint;
+    table.m_pfnConsolePrint = HostConsolePrint;
+    if (s_clientPrint == nullptr)
+        return;
+    // In the log already: they are only shown now.
+    while (!s_kept.empty())
+    {
+        s_clientPrint("%s", s_kept.front().c_str());
+        s_kept.pop_front();
+    }
+}
+
+void UnbindConsoleLog()
+{
+    s_clientPrint = nullptr;
+}
+
+void HostConsolePrint(const char* format, ...)
+{
+    char text[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format != nullptr ? format : "", args);
+    va_end(args);
+    WriteToLog(text);
+    if (s_clientPrint != nullptr)
+    {
+        s_clientPrint("%s", text);
+        return;
+    }
+    if (s_kept.size() == KEPT_LINES_MOST)
+        s_kept.pop_front();
+    s_kept.emplace_back(text);
+}
