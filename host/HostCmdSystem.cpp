@@ -292,10 +292,9 @@ int32_t CHostCmdSystem::Execute(const char* line)
     }
     const char* name = args.m_args[0].GetString();
     const char* value = args.m_args[1].GetString();
-    if (g_pCVarManager != nullptr)
-        g_pCVarManager->SetString(name, value, 0);
-    else
-        var->SetString(value);
+    // The entry holds the very record the manager keeps under the name (removing a
+    // variable removes its entry), so the name is not looked up a second time.
+    var->SetString(value);
     HostPrint("%s is \"%s\"", name, value);
     if ((var->m_flags & CVAR_REPLICATED) && g_pNameRegistry != nullptr)
         g_pNameRegistry->SetSyncedVar(name, value);

@@ -24,12 +24,56 @@ CStrHash::~CStrHash()
     m_ppBuckets = nullptr;
 }
 
-uint32_t CStrHash::Hash(const char* name, uint32_t bits)
+namespace
 {
-    uint32_t h = 0;
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the byte sums read words as little-endian");
+
+inline uint64_t Load8(const unsigned char* p)
+{
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    return word;
+}
+
+// The sum of (base + j) * byte j over the eight bytes of a word: the bytes go into
+// 16-bit lanes, and one multiplication sums the lanes with their weights into the
+// top lane (no lane can carry into the next).
+inline uint32_t WeightedSum8(uint64_t word, uint32_t base)
+{
+    const uint64_t lanes = 0x00FF00FF00FF00FFull;
+    const uint64_t even = word & lanes;
+    const uint64_t odd = (word >> 8) & lanes;
+    const uint32_t plain = static_cast<uint32_t>(((even + odd) * 0x0001000100010001ull) >> 48);
+    const uint32_t weighted = static_cast<uint32_t>((even * 0x0000000200040006ull) >> 48) +
+                              static_cast<uint32_t>((odd * 0x0001000300050007ull) >> 48);
+    return base * plain + weighted;
+}
+
+// The weighted byte sum that Hash folds (byte i has weight i mod 256), and the length.
+inline uint32_t Sum(const char* name, uint32_t* length)
+{
     const unsigned char* bytes = reinterpret_cast<const unsigned char*>(name);
-    for (uint32_t i = 0; bytes[i] != 0; ++i)
-        h += (i & 0xFFu) * bytes[i];
+    const std::size_t size = std::strlen(name);
+    *length = static_cast<uint32_t>(size);
+    uint32_t h = 0;
+    if (size < 8)
+    {
+        for (uint32_t i = 0; i < size; ++i)
+            h += i * bytes[i];
+        return h;
+    }
+    // Words start at multiples of 8, so none straddles a wrap of the weights.
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8)
+        h += WeightedSum8(Load8(bytes + i), static_cast<uint32_t>(i & 0xFF));
+    const std::size_t tail = size - i;
+    if (tail != 0)
+        h += WeightedSum8(Load8(bytes + size - 8) >> (8 * (8 - tail)), static_cast<uint32_t>(i & 0xFF));
+    return h;
+}
+
+inline uint32_t Fold(uint32_t h, uint32_t bits)
+{
     if (2 * bits > 31)
         h = h ^ (h >> bits);
     else if (3 * bits <= 31)
@@ -38,6 +82,29 @@ uint32_t CStrHash::Hash(const char* name, uint32_t bits)
         h = h ^ (h >> bits) ^ (h >> (2 * bits));
     uint32_t size = bits >= 32 ? 0u : (1u << bits);
     return h & (size - 1);
+}
+
+// Names of equal length and sum are almost always equal: compared in words, the
+// last word overlapping the one before it.
+inline bool SameBytes(const char* a, const char* b, uint32_t length)
+{
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(b);
+    if (length < 8)
+        return std::memcmp(x, y, length) == 0;
+    for (uint32_t i = 0; i + 8 < length; i += 8)
+    {
+        if (Load8(x + i) != Load8(y + i))
+            return false;
+    }
+    return Load8(x + length - 8) == Load8(y + length - 8);
+}
+} // namespace
+
+uint32_t CStrHash::Hash(const char* name, uint32_t bits)
+{
+    uint32_t length = 0;
+    return Fold(Sum(name, &length), bits);
 }
 
 SStrHashEntry** CStrHash::Bucket(const char* name) const
@@ -105,9 +172,10 @@ void CStrHash::Set(const char* name, uintptr_t value)
         SysFree(copy);
         return;
     }
-    SStrHashEntry** head = Bucket(name);
     entry->m_name = copy;
     entry->m_value = value;
+    entry->m_sum = Sum(name, &entry->m_length);
+    SStrHashEntry** head = &m_ppBuckets[Fold(entry->m_sum, m_bits)];
     entry->m_pNext = *head;
     *head = entry;
 }
@@ -134,9 +202,11 @@ SStrHashEntry* CStrHash::FindEntry(const char* name) const
 {
     if (name == nullptr || m_ppBuckets == nullptr)
         return nullptr;
-    for (SStrHashEntry* entry = *Bucket(name); entry != nullptr; entry = entry->m_pNext)
+    uint32_t length = 0;
+    const uint32_t sum = Sum(name, &length);
+    for (SStrHashEntry* entry = m_ppBuckets[Fold(sum, m_bits)]; entry != nullptr; entry = entry->m_pNext)
     {
-        if (std::strcmp(entry->m_name, name) == 0)
+        if (entry->m_sum == sum && entry->m_length == length && SameBytes(entry->m_name, name, length))
             return entry;
     }
     return nullptr;

@@ -7,9 +7,13 @@
 
 struct SStrHashEntry
 {
-    char* m_name;           // own copy, from the memory manager
-    uintptr_t m_value;      // an id, or a pointer held as a word
-    SStrHashEntry* m_pNext; // next entry of the same bucket
+    char* m_name;                     // own copy, from the memory manager
+    uintptr_t m_value;                // an id, or a pointer held as a word
+    SStrHashEntry* m_pNext = nullptr; // next entry of the same bucket
+    // The name's byte sum before the fold and its length, so that a lookup passes
+    // the other names of a chain without reading them (CStrHash's entries only).
+    uint32_t m_sum = 0;
+    uint32_t m_length = 0;
 };
 
 class CStrHash

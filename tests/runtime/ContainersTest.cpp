@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include <string>
 #include <vector>
 
@@ -27,6 +31,47 @@ TEST(StrHashTest, HashFoldsTheWeightedSum)
     EXPECT_EQ(CStrHash::Hash(name, 16), (h ^ (h >> 16)) & 0xFFFFu);
     EXPECT_EQ(CStrHash::Hash(name, 10), (h ^ (h >> 10) ^ (h >> 20) ^ (h >> 30)) & 0x3FFu);
     EXPECT_EQ(CStrHash::Hash(name, 12), (h ^ (h >> 12) ^ (h >> 24)) & 0xFFFu);
+
+    // Every length up to past a wrap of the weights, with bytes of every value: the
+    // sum is read in words, so each tail length and the 256th byte are cases. The
+    // names are found again in a table that holds all of them.
+    uint32_t x = 2463534242u;
+    std::vector<std::string> names;
+    for (std::size_t length = 0; length < 600; ++length)
+    {
+        std::string text(length, 'a');
+        for (char& c : text)
+        {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = static_cast<char>(1 + x % 255);
+        }
+        uint32_t sum = 0;
+        for (std::size_t i = 0; i < length; ++i)
+            sum += static_cast<uint32_t>(i % 256) * static_cast<unsigned char>(text[i]);
+        SCOPED_TRACE(length);
+        EXPECT_EQ(CStrHash::Hash(text.c_str(), 16), (sum ^ (sum >> 16)) & 0xFFFFu);
+        names.push_back(text);
+    }
+    CManagerScope manager;
+    CStrHash table(4);
+    for (std::size_t i = 0; i < names.size(); ++i)
+        table.Set(names[i].c_str(), i + 1);
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ(table.Get(names[i].c_str(), 0), i + 1);
+        // A name one byte off in its last word is another name.
+        if (!names[i].empty())
+        {
+            std::string other = names[i];
+            other.back() = other.back() == 'z' ? 'y' : 'z';
+            if (std::find(names.begin(), names.end(), other) == names.end())
+            {
+                EXPECT_EQ(table.Get(other.c_str(), 0), 0u) << other.size();
+            }
+        }
+    }
 }
 
 TEST(StrHashTest, SetLookupRemoveAndCounts)
