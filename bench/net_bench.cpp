@@ -1,8 +1,10 @@
 // Delta coding of one server frame for eight clients: 256 object states and 1000
-// item states each, written against the previous frame and read back as a client
-// would, compared with a plain copy of the same states; and the network server's
-// frame for eight spawned clients (collect, status, frame) against a fake server
-// object holding the same states.
+// item states, each client's written against the frame it acknowledged last (eight
+// different ones) and read back as a client would. The fair peer does the same work
+// without a wire format: a field-by-field compare of each record with the client's
+// frame and a copy of what changed; a memcpy of the frame per client is the limit.
+// Also the network server's frame for eight spawned clients (collect, status,
+// frame) against a fake server object holding the same states.
 #include "host/DefaultAllocator.h"
 #include "net/MsgBuffer.h"
 #include "net/NetServer.h"
@@ -34,14 +36,15 @@ struct SFrame
     SItemInfo items[ITEMS];
 };
 
-// A frame of a busy level and the next one: a third of the objects walk and
-// animate, one item in ten changes its quantity or place.
-void MakeFrames(SFrame* base, SFrame* next)
+constexpr int HISTORY = CLIENTS + 1;
+
+// A frame of a busy level.
+void MakeFirstFrame(SFrame* frame)
 {
     SeedRandom(7);
     for (int i = 0; i < OBJECTS; ++i)
     {
-        SObjectState& o = base->objects[i];
+        SObjectState& o = frame->objects[i];
         o = SObjectState{};
         o.m_id = i;
         o.m_hSprite = 1000 + i;
@@ -49,29 +52,38 @@ void MakeFrames(SFrame* base, SFrame* next)
         o.m_x = Random() % 2000;
         o.m_y = Random() % 2000;
         o.m_values[0] = 100;
-        next->objects[i] = o;
-        if (i % 3 == 0)
-        {
-            next->objects[i].m_x += 3;
-            next->objects[i].m_frame = (o.m_frame + 1) & 15;
-            next->objects[i].m_animation = 4;
-        }
     }
     for (int i = 0; i < ITEMS; ++i)
     {
-        SItemInfo& it = base->items[i];
+        SItemInfo& it = frame->items[i];
         it = SItemInfo{};
         it.m_number = i;
         it.m_techIndex = Random() % 500;
         it.m_inventoryId = i / 20;
         it.m_quantity = 1 + Random() % 10;
-        next->items[i] = it;
-        if (i % 10 == 0)
-        {
-            next->items[i].m_quantity += 1;
-            if (i % 20 == 0)
-                next->items[i].m_inventoryId += 1;
-        }
+    }
+}
+
+// The next frame: a third of the objects walk and animate, one item in ten
+// changes its quantity, half of those their place too; another share each step.
+void MakeNextFrame(const SFrame& previous, SFrame* next, int step)
+{
+    *next = previous;
+    for (int i = 0; i < OBJECTS; ++i)
+    {
+        if (i % 3 != step % 3)
+            continue;
+        next->objects[i].m_x += 3;
+        next->objects[i].m_frame = (previous.objects[i].m_frame + 1) & 15;
+        next->objects[i].m_animation = 4;
+    }
+    for (int i = 0; i < ITEMS; ++i)
+    {
+        if (i % 10 != step % 10)
+            continue;
+        next->items[i].m_quantity += 1;
+        if (i % 20 < 10)
+            next->items[i].m_inventoryId += 1;
     }
 }
 
@@ -114,19 +126,99 @@ void CodeForClient(const SFrame& base, const SFrame& next, SFrame* decoded, CMsg
     ReadDeltaList(msg, base.items, decoded->items, ITEMS, &SItemInfo::m_number, &CMsgBuffer::ReadItemDelta);
 }
 
+// The fair peer for one record: the client's state, then each field that changed.
+int CompareAndCopy(const SObjectState& from, const SObjectState& to, SObjectState* out)
+{
+    *out = from;
+    int changed = 0;
+    auto field = [&](int32_t SObjectState::*member)
+    {
+        if (from.*member != to.*member)
+        {
+            out->*member = to.*member;
+            ++changed;
+        }
+    };
+    field(&SObjectState::m_id);
+    field(&SObjectState::m_hSprite);
+    field(&SObjectState::m_extraInventoryId);
+    field(&SObjectState::m_inventoryId);
+    field(&SObjectState::m_type);
+    field(&SObjectState::m_x);
+    field(&SObjectState::m_y);
+    field(&SObjectState::m_frame);
+    field(&SObjectState::m_animation);
+    field(&SObjectState::m_direction);
+    for (int v = 0; v < 5; ++v)
+    {
+        if (from.m_values[v] != to.m_values[v])
+        {
+            out->m_values[v] = to.m_values[v];
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+int CompareAndCopy(const SItemInfo& from, const SItemInfo& to, SItemInfo* out)
+{
+    *out = from;
+    int changed = 0;
+    auto field = [&](auto SItemInfo::*member)
+    {
+        if (from.*member != to.*member)
+        {
+            out->*member = to.*member;
+            ++changed;
+        }
+    };
+    field(&SItemInfo::m_number);
+    field(&SItemInfo::m_techIndex);
+    field(&SItemInfo::m_inventoryId);
+    field(&SItemInfo::m_flags);
+    field(&SItemInfo::m_quantity);
+    field(&SItemInfo::m_specialCount);
+    for (int v = 0; v < 3; ++v)
+    {
+        if (from.m_values[v] != to.m_values[v])
+        {
+            out->m_values[v] = to.m_values[v];
+            ++changed;
+        }
+    }
+    return changed;
+}
+
+int CompareAndCopyForClient(const SFrame& base, const SFrame& next, SFrame* decoded)
+{
+    int changed = 0;
+    for (int i = 0; i < OBJECTS; ++i)
+        changed += CompareAndCopy(base.objects[i], next.objects[i], &decoded->objects[i]);
+    for (int i = 0; i < ITEMS; ++i)
+        changed += CompareAndCopy(base.items[i], next.items[i], &decoded->items[i]);
+    return changed;
+}
+
 struct SBenchData
 {
     SBenchData()
     {
         CreateDefaultAllocator();
-        base = std::make_unique<SFrame>();
-        next = std::make_unique<SFrame>();
+        for (auto& frame : history)
+            frame = std::make_unique<SFrame>();
+        MakeFirstFrame(history[0].get());
+        for (int k = 1; k < HISTORY; ++k)
+            MakeNextFrame(*history[k - 1], history[k].get(), k);
         decoded = std::make_unique<SFrame>();
-        MakeFrames(base.get(), next.get());
         msg = std::make_unique<CMsgBuffer>();
         msg->Init(CMsgBuffer::MAX_SIZE);
     }
-    std::unique_ptr<SFrame> base, next, decoded;
+    // Client c acknowledged the frame c + 1 frames before the newest.
+    const SFrame& BaseOf(int client) const { return *history[HISTORY - 2 - client]; }
+    const SFrame& Newest() const { return *history[HISTORY - 1]; }
+
+    std::unique_ptr<SFrame> history[HISTORY];
+    std::unique_ptr<SFrame> decoded;
     std::unique_ptr<CMsgBuffer> msg;
 };
 
@@ -136,12 +228,54 @@ SBenchData& Data()
     return s_data;
 }
 
-void CopyForClient(const SFrame& next, SFrame* copy)
+// Each iteration codes the frame for all clients each way in turn, so that the
+// ratios come from the same run.
+void BM_DeltaFrame(benchmark::State& state)
 {
-    std::memcpy(copy, &next, sizeof(SFrame));
-    benchmark::ClobberMemory();
+    using Clock = std::chrono::steady_clock;
+    SBenchData& d = Data();
+    Clock::duration delta{}, compare{}, copy{};
+    int64_t bytes = 0;
+    int changed = 0;
+    for (auto _ : state)
+    {
+        auto t0 = Clock::now();
+        for (int c = 0; c < CLIENTS; ++c)
+        {
+            CodeForClient(d.BaseOf(c), d.Newest(), d.decoded.get(), d.msg.get());
+            bytes += d.msg->m_curSize;
+        }
+        benchmark::DoNotOptimize(d.decoded->objects[0].m_x);
+        auto t1 = Clock::now();
+        for (int c = 0; c < CLIENTS; ++c)
+            changed += CompareAndCopyForClient(d.BaseOf(c), d.Newest(), d.decoded.get());
+        benchmark::DoNotOptimize(d.decoded->objects[0].m_x);
+        auto t2 = Clock::now();
+        for (int c = 0; c < CLIENTS; ++c)
+        {
+            std::memcpy(d.decoded.get(), &d.Newest(), sizeof(SFrame));
+            benchmark::ClobberMemory();
+        }
+        auto t3 = Clock::now();
+        delta += t1 - t0;
+        compare += t2 - t1;
+        copy += t3 - t2;
+    }
+    benchmark::DoNotOptimize(changed);
+    double n = static_cast<double>(state.iterations());
+    auto us = [&](Clock::duration t) { return std::chrono::duration<double, std::micro>(t).count() / n; };
+    state.counters["bytes_per_client"] = static_cast<double>(bytes) / n / CLIENTS;
+    state.counters["delta_us"] = us(delta);
+    state.counters["compare_copy_us"] = us(compare);
+    state.counters["memcpy_us"] = us(copy);
+    // The goals: within 2x of the compare-and-copy and within 5x of the memcpy.
+    state.counters["x_compare_copy"] = us(delta) / us(compare);
+    state.counters["x_memcpy"] = us(delta) / us(copy);
 }
+BENCHMARK(BM_DeltaFrame)->Unit(benchmark::kMicrosecond);
 
+// A plain copy of the newest frame for every client, the figure the network
+// server's frame is set against.
 double CopyNanosecondsPerFrame()
 {
     SBenchData& d = Data();
@@ -149,42 +283,13 @@ double CopyNanosecondsPerFrame()
     auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < ROUNDS; ++r)
         for (int c = 0; c < CLIENTS; ++c)
-            CopyForClient(*d.next, d.decoded.get());
+        {
+            std::memcpy(d.decoded.get(), &d.Newest(), sizeof(SFrame));
+            benchmark::ClobberMemory();
+        }
     auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     return ns / ROUNDS;
 }
-
-void BM_DeltaFrame(benchmark::State& state)
-{
-    SBenchData& d = Data();
-    double copyNs = CopyNanosecondsPerFrame();
-    auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-    {
-        for (int c = 0; c < CLIENTS; ++c)
-            CodeForClient(*d.base, *d.next, d.decoded.get(), d.msg.get());
-        benchmark::DoNotOptimize(d.decoded->objects[0].m_x);
-    }
-    auto ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-    state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-    state.counters["bytes_per_client"] = d.msg->m_curSize;
-    state.counters["x_plain_copy"] = ns / static_cast<double>(state.iterations()) / copyNs;
-}
-BENCHMARK(BM_DeltaFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_PlainCopyFrame(benchmark::State& state)
-{
-    SBenchData& d = Data();
-    for (auto _ : state)
-    {
-        for (int c = 0; c < CLIENTS; ++c)
-            CopyForClient(*d.next, d.decoded.get());
-    }
-    state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_PlainCopyFrame)->Unit(benchmark::kMicrosecond);
 
 // The server object of a busy level: the states of this file's two frames in
 // turn, nothing else to tell.
@@ -293,7 +398,7 @@ struct SServerBench
             c.m_lastAckFrame = -1;
             c.m_channel.Setup(NETSOCK_SERVER, SNetAddress{}, 0);
         }
-        for (const SObjectState& state : d.base->objects)
+        for (const SObjectState& state : d.history[0]->objects)
             m_server->m_objectBaselines.Store(state);
         m_datagram = std::make_unique<CMsgBuffer>();
         m_datagram->Init(CMsgBuffer::MAX_SIZE);
@@ -305,7 +410,7 @@ struct SServerBench
         SBenchData& d = Data();
         CNetServer& s = *m_server;
         ++s.m_frameNum;
-        m_game.m_frame = (s.m_frameNum & 1) ? d.next.get() : d.base.get();
+        m_game.m_frame = (s.m_frameNum & 1) ? d.history[1].get() : d.history[0].get();
         int bytes = 0;
         for (int i = 0; i < CLIENTS; ++i)
         {
