@@ -1,6 +1,6 @@
-// Drawing a 256 x 256 run-length sprite with its outline onto a 640 x 480 16-bit
+// Drawing a 256 x 256 run-length sprite and its outline onto a 640 x 480 16-bit
 // surface, against a plain per-pixel copy of the same pixels through the palette.
-// The last benchmark times both in one loop and reports their ratio.
+// The last benchmark times all three in one loop and reports each against the copy.
 #include "host/DefaultAllocator.h"
 #include "runtime/Sprite.h"
 
@@ -43,12 +43,6 @@ struct SScene
         sprite.SetColorMasks(&FORMAT_565);
         sprite.Compress();
         surface = SSurfaceDesc{0, 0, SURFACE_WIDTH, SURFACE_HEIGHT, pixels.data(), SURFACE_WIDTH * 2};
-    }
-
-    void DrawWithOutline()
-    {
-        sprite.DrawToSurface(&surface, X, Y, nullptr, 1);
-        sprite.DrawOutline(&surface, X, Y, nullptr, 0xFFE0);
     }
 
     // The same pixels, one at a time, transparent ones left out.
@@ -113,28 +107,37 @@ void BM_PlainCopy(benchmark::State& state)
 }
 BENCHMARK(BM_PlainCopy);
 
-// Both in the same loop: "ratio" is the outlined draw's time over the copy's.
-void BM_OutlinedDrawOverPlainCopy(benchmark::State& state)
+// All three in the same loop, each timed on its own: the draw and the outline are
+// each set against the plain copy of the same pixels.
+void BM_DrawAndOutlineOverPlainCopy(benchmark::State& state)
 {
     using Clock = std::chrono::steady_clock;
     SScene& scene = Scene();
-    Clock::duration draw{}, copy{};
+    Clock::duration draw{}, outline{}, copy{};
     for (auto _ : state)
     {
         auto t0 = Clock::now();
-        scene.DrawWithOutline();
+        scene.sprite.DrawToSurface(&scene.surface, SScene::X, SScene::Y, nullptr, 1);
         benchmark::ClobberMemory();
         auto t1 = Clock::now();
-        scene.PlainCopy();
+        scene.sprite.DrawOutline(&scene.surface, SScene::X, SScene::Y, nullptr, 0xFFE0);
         benchmark::ClobberMemory();
         auto t2 = Clock::now();
+        scene.PlainCopy();
+        benchmark::ClobberMemory();
+        auto t3 = Clock::now();
         draw += t1 - t0;
-        copy += t2 - t1;
+        outline += t2 - t1;
+        copy += t3 - t2;
     }
     double n = double(state.iterations());
-    state.counters["draw_us"] = std::chrono::duration<double, std::micro>(draw).count() / n;
-    state.counters["copy_us"] = std::chrono::duration<double, std::micro>(copy).count() / n;
-    state.counters["ratio"] = double(draw.count()) / double(copy.count());
+    auto us = [&](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count() / n; };
+    state.counters["draw_us"] = us(draw);
+    state.counters["outline_us"] = us(outline);
+    state.counters["copy_us"] = us(copy);
+    // The goals: the draw at most the copy's time, the outline at most 1.2 times it.
+    state.counters["draw_over_copy"] = us(draw) / us(copy);
+    state.counters["outline_over_copy"] = us(outline) / us(copy);
 }
-BENCHMARK(BM_OutlinedDrawOverPlainCopy);
+BENCHMARK(BM_DrawAndOutlineOverPlainCopy);
 } // namespace
