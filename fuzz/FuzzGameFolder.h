@@ -1,14 +1,22 @@
 // A game folder of the fuzz targets: a temporary folder made the current folder
 // once, with the memory manager installed, where a target writes the file it reads.
+// The folder goes with everything in it when the process ends.
 #pragma once
 
 #include "host/DefaultAllocator.h"
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+inline std::string& FuzzGameFolderPath()
+{
+    static std::string s_path;
+    return s_path;
+}
 
 inline void EnterFuzzGameFolder()
 {
@@ -18,6 +26,13 @@ inline void EnterFuzzGameFolder()
         std::string pattern = std::string(base && *base ? base : "/tmp") + "/tarvenhold-fuzz-XXXXXX";
         if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0)
             std::abort();
+        FuzzGameFolderPath() = pattern;
+        std::atexit(
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all(FuzzGameFolderPath(), ignored);
+            });
         mkdir("Data", 0777);
         CreateDefaultAllocator();
         return true;
