@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 namespace plat
@@ -21,36 +21,105 @@ struct SRegistryValue
 
 namespace
 {
-std::string FoldedName(const std::string& name)
+char FoldAscii(char c)
 {
-    std::string folded = name;
-    for (char& c : folded)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return folded;
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// FNV-1a over the name with A-Z lowered.
+uint32_t FoldedHash(std::string_view name)
+{
+    uint32_t h = 2166136261u;
+    for (char c : name)
+    {
+        h ^= static_cast<unsigned char>(FoldAscii(c));
+        h *= 16777619u;
+    }
+    return h;
+}
+
+bool SameFolded(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || strncasecmp(a.data(), b.data(), a.size()) == 0);
 }
 } // namespace
 
-// The values in the order their names first appeared; a later value of a name
-// replaces the earlier one in its place.
+// The values in the order their names first appeared, found through a flat table of
+// (hash, index) words with linear probing: a store of many values is read in time
+// that grows with its size, touching little memory per value. A later value of a
+// name replaces the earlier one in its place.
 struct SRegistryKey
 {
     std::vector<SRegistryValue> values;
-    std::unordered_map<std::string, std::size_t> byFoldedName;
+    std::vector<uint64_t> slots; // 0: empty; else hash << 32 | index + 1
+
+    void Reserve(std::size_t count)
+    {
+        if (count * 2 > slots.size())
+            Rehash(count * 2);
+    }
 
     void Keep(SRegistryValue&& value)
     {
-        auto [at, added] = byFoldedName.emplace(FoldedName(value.name), values.size());
-        if (added)
-            values.push_back(std::move(value));
-        else
-            values[at->second] = std::move(value);
+        if ((values.size() + 1) * 2 > slots.size())
+            Rehash(slots.empty() ? 64 : slots.size() * 2);
+        const uint32_t h = FoldedHash(value.name);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = h & mask;; at = (at + 1) & mask)
+        {
+            if (slots[at] == 0)
+            {
+                slots[at] = static_cast<uint64_t>(h) << 32 | (values.size() + 1);
+                values.push_back(std::move(value));
+                return;
+            }
+            if (static_cast<uint32_t>(slots[at] >> 32) == h)
+            {
+                SRegistryValue& kept = values[static_cast<uint32_t>(slots[at]) - 1];
+                if (SameFolded(kept.name, value.name))
+                {
+                    kept = std::move(value);
+                    return;
+                }
+            }
+        }
     }
 
-    const SRegistryValue* Find(const char* name) const
+    const SRegistryValue* Find(std::string_view name) const
     {
-        auto found = byFoldedName.find(FoldedName(name));
-        return found == byFoldedName.end() ? nullptr : &values[found->second];
+        if (slots.empty())
+            return nullptr;
+        const uint32_t h = FoldedHash(name);
+        const std::size_t mask = slots.size() - 1;
+        for (std::size_t at = h & mask; slots[at] != 0; at = (at + 1) & mask)
+        {
+            if (static_cast<uint32_t>(slots[at] >> 32) != h)
+                continue;
+            const SRegistryValue& kept = values[static_cast<uint32_t>(slots[at]) - 1];
+            if (SameFolded(kept.name, name))
+                return &kept;
+        }
+        return nullptr;
+    }
+
+  private:
+    // A power of two of at least the size; the words move by their hashes alone.
+    void Rehash(std::size_t least)
+    {
+        std::size_t size = 64;
+        while (size < least)
+            size *= 2;
+        std::vector<uint64_t> old = std::move(slots);
+        slots.assign(size, 0);
+        for (uint64_t word : old)
+        {
+            if (word == 0)
+                continue;
+            std::size_t at = static_cast<uint32_t>(word >> 32) & (size - 1);
+            while (slots[at] != 0)
+                at = (at + 1) & (size - 1);
+            slots[at] = word;
+        }
     }
 };
 
@@ -69,13 +138,18 @@ const char* RootName(uintptr_t root)
     }
 }
 
-std::string Trim(const std::string& s)
+std::string_view Trim(std::string_view s)
 {
     std::size_t b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return "";
+    if (b == std::string_view::npos)
+        return {};
     std::size_t e = s.find_last_not_of(" \t\r\n");
     return s.substr(b, e - b + 1);
+}
+
+bool StartsFolded(std::string_view text, std::string_view prefix)
+{
+    return text.size() >= prefix.size() && strncasecmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 std::string StripSlashes(std::string path)
@@ -88,7 +162,7 @@ std::string StripSlashes(std::string path)
 }
 
 // A quoted text starting at pos; on success pos is behind the closing quote.
-bool ReadQuoted(const std::string& line, std::size_t& pos, std::string& out)
+bool ReadQuoted(std::string_view line, std::size_t& pos, std::string& out)
 {
     if (pos >= line.size() || line[pos] != '"')
         return false;
@@ -117,12 +191,12 @@ int HexDigit(char c)
     return -1;
 }
 
-bool ParseValue(const std::string& line, SRegistryValue& value)
+bool ParseValue(std::string_view line, SRegistryValue& value)
 {
     std::size_t pos = 0;
     if (!ReadQuoted(line, pos, value.name))
         return false;
-    std::string rest = Trim(line.substr(pos));
+    std::string_view rest = Trim(line.substr(pos));
     if (rest.empty() || rest[0] != '=')
         return false;
     rest = Trim(rest.substr(1));
@@ -134,9 +208,9 @@ bool ParseValue(const std::string& line, SRegistryValue& value)
         value.type = REG_TYPE_SZ;
         return true;
     }
-    if (strncasecmp(rest.c_str(), "dword:", 6) == 0)
+    if (StartsFolded(rest, "dword:"))
     {
-        std::string digits = rest.substr(6);
+        std::string_view digits = rest.substr(6);
         if (digits.empty() || digits.size() > 8)
             return false;
         uint32_t number = 0;
@@ -151,11 +225,11 @@ bool ParseValue(const std::string& line, SRegistryValue& value)
         value.data.assign(reinterpret_cast<const char*>(&number), 4);
         return true;
     }
-    if (strncasecmp(rest.c_str(), "hex:", 4) == 0)
+    if (StartsFolded(rest, "hex:"))
     {
         value.type = REG_TYPE_BINARY;
         value.data.clear();
-        std::string bytes = rest.substr(4);
+        std::string_view bytes = rest.substr(4);
         std::size_t i = 0;
         while (i < bytes.size())
         {
@@ -216,15 +290,26 @@ RegKey RegistryOpen(uintptr_t root, const char* path)
             if (!line.empty() && line.back() == '\n')
                 break;
         }
-        std::string text = Trim(line);
+        std::string_view text = Trim(line);
         if (text.empty() || text[0] == ';' || text[0] == '#')
             continue;
         if (text.front() == '[' && text.back() == ']')
         {
-            std::string keyPath = StripSlashes(text.substr(1, text.size() - 2));
+            std::string keyPath = StripSlashes(std::string(text.substr(1, text.size() - 2)));
             inKey = strcasecmp(keyPath.c_str(), wanted.c_str()) == 0;
             if (inKey && key == nullptr)
+            {
                 key = new SRegistryKey;
+                // About one value a line of some 32 bytes: the table is made once.
+                long here = std::ftell(file);
+                if (here >= 0 && std::fseek(file, 0, SEEK_END) == 0)
+                {
+                    long size = std::ftell(file);
+                    if (size > here)
+                        key->Reserve(static_cast<std::size_t>((size - here) / 32));
+                    std::fseek(file, here, SEEK_SET);
+                }
+            }
             continue;
         }
         SRegistryValue value;
