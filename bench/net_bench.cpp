@@ -64,7 +64,7 @@ void MakeFirstFrame(SFrame* frame)
     }
 }
 
-// The next frame: a third of the objects walk and animate, one item in ten
+// The next frame: a third of the objects walk and animate, one item in forty
 // changes its quantity, half of those their place too; another share each step.
 void MakeNextFrame(const SFrame& previous, SFrame* next, int step)
 {
@@ -79,10 +79,10 @@ void MakeNextFrame(const SFrame& previous, SFrame* next, int step)
     }
     for (int i = 0; i < ITEMS; ++i)
     {
-        if (i % 10 != step % 10)
+        if (i % 40 != step % 40)
             continue;
         next->items[i].m_quantity += 1;
-        if (i % 20 < 10)
+        if (i % 80 < 40)
             next->items[i].m_inventoryId += 1;
     }
 }
@@ -244,6 +244,8 @@ void BM_DeltaFrame(benchmark::State& state)
         {
             CodeForClient(d.BaseOf(c), d.Newest(), d.decoded.get(), d.msg.get());
             bytes += d.msg->m_curSize;
+            if (d.msg->m_overflowed)
+                state.SkipWithError("a client's frame does not fit a message");
         }
         benchmark::DoNotOptimize(d.decoded->objects[0].m_x);
         auto t1 = Clock::now();
