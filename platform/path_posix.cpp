@@ -10,6 +10,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +55,9 @@ struct SListing
     timespec changed{};
     std::unordered_map<std::string, std::string> byFoldedName;
     std::unordered_map<std::string, EPathKind> kinds;
+    // Read so soon after the folder's last change that a change within the same
+    // tick of the file system's clock would not show in its times: read again.
+    bool racy = false;
 };
 
 std::mutex s_cacheLock;
@@ -62,6 +66,23 @@ std::map<std::string, SListing> s_listings;
 bool SameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+int64_t Nanoseconds(const timespec& t)
+{
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+// Folder times come from a coarse clock, in whole seconds on some file systems: a
+// listing read within that span of the folder's last change may miss a change
+// that leaves the times as they were.
+bool ReadTooSoon(const struct stat& st)
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t changed = std::max(Nanoseconds(st.st_mtim), Nanoseconds(st.st_ctim));
+    const int64_t span = st.st_mtim.tv_nsec == 0 ? 1000000000 : 20000000;
+    return Nanoseconds(now) - changed < span;
 }
 
 struct SFolderEntry
@@ -117,9 +138,10 @@ const SListing* CurrentListing(const std::string& folder)
     if (stat(disk.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return nullptr;
     SListing& listing = s_listings[disk];
-    if (listing.device != st.st_dev || listing.inode != st.st_ino ||
+    if (listing.racy || listing.device != st.st_dev || listing.inode != st.st_ino ||
         !SameTime(listing.modified, st.st_mtim) || !SameTime(listing.changed, st.st_ctim))
     {
+        listing.racy = ReadTooSoon(st);
         listing.byFoldedName.clear();
         listing.kinds.clear();
         std::vector<SFolderEntry> entries = ReadFolderEntries(disk);

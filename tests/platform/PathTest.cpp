@@ -42,6 +42,35 @@ TEST(PathTest, NamesResolveExactFirstThenWithoutCase)
     EXPECT_EQ(chdir(here), 0);
 }
 
+TEST(PathTest, ListedNamesGiveTheSameAnswersAndSeeLaterChanges)
+{
+    CTempDir dir;
+    dir.Write("Data/Sub/File.TXT", "x");
+    dir.Write("Data/Sub/file.txt", "exact");
+    dir.Write("Data/Other.txt", "y");
+    const std::string root = dir.Path();
+    const std::string names[] = {
+        "\\data\\SUB\\file.txt", "/DATA/sub/FILE.txt",   "\\data\\sub",         "\\data\\none\\file.txt",
+        "\\data\\other.txt\\x",  "\\data\\.\\other.txt", "\\data\\\\other.txt", "\\Data\\Sub\\",
+    };
+    for (const std::string& name : names)
+    {
+        SCOPED_TRACE(name);
+        plat::EPathKind listed = plat::PATH_FILE;
+        plat::EPathKind existing = plat::PATH_FILE;
+        EXPECT_EQ(plat::ResolveListedPath((root + name).c_str(), &listed),
+                  plat::ResolveExistingPath((root + name).c_str(), &existing));
+        EXPECT_EQ(listed, existing);
+    }
+    // A listing read once still sees a file that appears later and one that goes.
+    const std::string later = root + "\\data\\sub\\LATER.txt";
+    EXPECT_EQ(plat::ResolveListedPath(later.c_str()), "");
+    dir.Write("Data/Sub/later.TXT", "later");
+    EXPECT_EQ(plat::ResolveListedPath(later.c_str()), root + "/Data/Sub/later.TXT");
+    ASSERT_EQ(unlink((root + "/Data/Sub/later.TXT").c_str()), 0);
+    EXPECT_EQ(plat::ResolveListedPath(later.c_str()), "");
+}
+
 TEST(PathTest, ListingsAreSortedTheSameEverywhere)
 {
     CTempDir dir;
