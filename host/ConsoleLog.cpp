@@ -17,11 +17,19 @@ constexpr std::size_t KEPT_LINES_MOST = 256;
 
 std::FILE* s_log = nullptr;
 bool s_started = false;
+bool s_logFailed = false;
 void (*s_clientPrint)(const char* format, ...) = nullptr;
 std::deque<std::string> s_kept;
 
 void WriteToLog(const char* text)
 {
+    // Made at the first line, so that a run that printed nothing leaves no log
+    // for a crash to move.
+    if (s_log == nullptr && !s_logFailed)
+    {
+        s_log = std::fopen(kLogFile, "wb");
+        s_logFailed = s_log == nullptr;
+    }
     if (s_log == nullptr)
         return;
     std::size_t length = std::strlen(text);
@@ -37,8 +45,9 @@ void StartConsoleLog(SClientApi& table)
 {
     if (!s_started)
     {
+        // The log of an earlier run never reaches this run's report.
         s_started = true;
-        s_log = std::fopen(kLogFile, "wb");
+        std::remove(kLogFile);
     }
     table.m_pfnConsolePrint = HostConsolePrint;
 }

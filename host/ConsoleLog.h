@@ -8,8 +8,9 @@
 
 struct SClientApi;
 
-// Opens the log, afresh on the first call of a run, and puts the host's print into
-// the table's print word. A log that cannot be made leaves the console as it is.
+// On the first call of a run, removes the log of an earlier run (the new one is
+// made at the first line); puts the host's print into the table's print word. A
+// log that cannot be made leaves the console as it is.
 void StartConsoleLog(SClientApi& table);
 // After the client library filled the table: its print word is taken as the place
 // lines are shown, the host's print goes in its stead, and the kept lines are shown.

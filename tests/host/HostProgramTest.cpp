@@ -153,14 +153,16 @@ TEST(HostProgramTest, ASentFaultSignalIsReportedAndEndsTheProgram)
 {
     CTempDir dir;
     Install(dir, "Server.so", "Client.so");
-    dir.Write("Logfile.log", "before the signal");
+    PrepareStartupLines(dir);
     SProcessOptions options = Options(dir);
     options.signalWhen = "libraries bound";
     options.signalToSend = SIGSEGV;
     auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), options);
     EXPECT_FALSE(result.timedOut);
     EXPECT_EQ(result.signal, SIGSEGV) << result.output;
-    EXPECT_EQ(dir.List("bugreport").size(), 1u);
+    auto reports = dir.List("bugreport");
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(dir.Read("bugreport/" + reports[0]).rfind(std::string(kArchiveLine) + kValueLine, 0), 0u);
     std::string report = dir.Read("Exception.log");
     EXPECT_EQ(report.rfind("Tarvenhold caused an Access Violation1 in module ", 0), 0u) << report;
     EXPECT_NE(report.find("Signal 11 was sent by process "), std::string::npos) << report;
