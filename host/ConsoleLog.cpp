@@ -6,20 +6,33 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <deque>
-#include <string>
 
 namespace
 {
 const char* const kLogFile = "Logfile.log";
-// Start-up prints a few lines before binding; a flood keeps its newest lines.
-constexpr std::size_t KEPT_LINES_MOST = 256;
+// Start-up prints a few lines before binding; a flood keeps its newest lines, each
+// cut to the room of a kept line (the log has it whole). The ring takes no block
+// from the memory manager, which comes and goes with each pass.
+constexpr std::size_t KEPT_LINES_MOST = 64;
+constexpr std::size_t KEPT_LINE_ROOM = 512;
 
 std::FILE* s_log = nullptr;
 bool s_started = false;
 bool s_logFailed = false;
 void (*s_clientPrint)(const char* format, ...) = nullptr;
-std::deque<std::string> s_kept;
+char s_kept[KEPT_LINES_MOST][KEPT_LINE_ROOM];
+std::size_t s_keptFirst = 0;
+std::size_t s_keptCount = 0;
+
+void Keep(const char* text)
+{
+    std::size_t at = (s_keptFirst + s_keptCount) % KEPT_LINES_MOST;
+    if (s_keptCount == KEPT_LINES_MOST)
+        s_keptFirst = (s_keptFirst + 1) % KEPT_LINES_MOST;
+    else
+        ++s_keptCount;
+    std::snprintf(s_kept[at], KEPT_LINE_ROOM, "%s", text);
+}
 
 void WriteToLog(const char* text)
 {
@@ -61,11 +74,8 @@ void BindConsoleLog(SClientApi& table)
     if (s_clientPrint == nullptr)
         return;
     // In the log already: they are only shown now.
-    while (!s_kept.empty())
-    {
-        s_clientPrint("%s", s_kept.front().c_str());
-        s_kept.pop_front();
-    }
+    for (; s_keptCount > 0; --s_keptCount, s_keptFirst = (s_keptFirst + 1) % KEPT_LINES_MOST)
+        s_clientPrint("%s", s_kept[s_keptFirst]);
 }
 
 void UnbindConsoleLog()
@@ -86,7 +96,5 @@ void HostConsolePrint(const char* format, ...)
         s_clientPrint("%s", text);
         return;
     }
-    if (s_kept.size() == KEPT_LINES_MOST)
-        s_kept.pop_front();
-    s_kept.emplace_back(text);
+    Keep(text);
 }
