@@ -50,6 +50,8 @@ constexpr uint32_t LOCATE_NAME_LENGTH = 259;
 // members come in one read; a member that packs worse than this is read again.
 constexpr uint32_t FIRST_READ_SLACK = 64;
 constexpr uint32_t FIRST_READ_MOST = 64 * 1024;
+// Beyond an eighth more than its data, this much more than any deflate stream needs.
+constexpr uint32_t STREAM_SLACK = 64 * 1024;
 // The read buffer is kept between opens up to this size.
 constexpr std::size_t KEPT_READ_BUFFER = 4u * 1024 * 1024;
 
@@ -437,8 +439,13 @@ int CFileSystem::LoadPakEntry(int slotIndex, int entryIndex)
     else
     {
         // The packed stream has to lie inside the archive.
-        const uint32_t packedSize = got >= 8 ? LoadU32(buffer + 4) : 0;
+        uint32_t packedSize = got >= 8 ? LoadU32(buffer + 4) : 0;
         ok = got >= 8 && packedSize <= held - 8;
+        // No stream of the member's size is longer than this, so the bytes behind it,
+        // which are not looked at, are not read either: a packed size that claims the
+        // whole file costs no block of that size.
+        const uint64_t longest = entry.unpackedSize + (entry.unpackedSize >> 3) + STREAM_SLACK;
+        packedSize = packedSize < longest ? packedSize : static_cast<uint32_t>(longest);
         const uint8_t* packed = buffer + 8;
         if (ok && 8 + static_cast<uint64_t>(packedSize) > static_cast<uint64_t>(got))
         {

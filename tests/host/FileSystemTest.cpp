@@ -381,6 +381,14 @@ TEST_F(FileSystemTest, DamagedArchivesAndMembersAreRefused)
          nullptr},
         {"a data offset past the file", edit([&](std::string& a) { Patch(a, 12 + 4 + 6 + 4, 0xFFFFFFF0); }),
          true, false, false, "entry 1 of 2 (stored) leaves the file"},
+        {"bytes behind the stream within its packed size",
+         edit(
+             [&](std::string& a)
+             {
+                 a += std::string(300000, 'x');
+                 Patch(a, packedSizeAt, static_cast<uint32_t>(a.size() - packedAt - 8));
+             }),
+         true, true, true, nullptr},
         {"a damaged zlib stream", edit([&](std::string& a) { a[packedAt + 8 + 40] ^= 0x55; }), true, true,
          false, nullptr},
     };
