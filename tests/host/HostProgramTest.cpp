@@ -199,6 +199,10 @@ TEST(HostProgramTest, ALibraryThatDoesNotLoadIsNamedWithItsFileAndReason)
         std::string detail = result.output.substr(message + std::strlen(c.message));
         EXPECT_EQ(detail.find("Tarvenhold: cannot load " + dir.File(c.file) + ": "), 0u) << result.output;
         EXPECT_NE(detail.find(c.reason), std::string::npos) << result.output;
-        EXPECT_FALSE(dir.Exists("bugreport"));
+        // What start-up printed before the failure is the report; a report folder
+        // is never left empty.
+        auto reports = dir.List("bugreport");
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(dir.Read("bugreport/" + reports[0]).find("gv_is_multiplayer is \"0\""), std::string::npos);
     }
 }
