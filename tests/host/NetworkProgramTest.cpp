@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -25,6 +27,14 @@ void Install(const CTempDir& dir, const std::string& ini)
     for (const char* file : {"Tarvenhold", "Server.so", "Client.so"})
         testing_support::CopyFile(bin + "/" + file, dir.File(file));
     dir.Write("tarvenhold.ini", ini);
+}
+
+// The demo game's data, for folders that enter its level.
+void InstallDemoData(const CTempDir& dir)
+{
+    std::string demo = __FILE__;
+    demo = demo.substr(0, demo.rfind("/tests/host/")) + "/demo/Data";
+    std::filesystem::copy(demo, dir.File("Data"), std::filesystem::copy_options::recursive);
 }
 
 SProcessOptions Options(const CTempDir& dir)
@@ -62,9 +72,11 @@ TEST(NetworkProgramTest, ASecondProgramJoinsADedicatedServerOverUdp)
     const int clientPort = FreePort();
     CTempDir a;
     CTempDir b;
-    // Not in a game: the join does not depend on a level, and Server cannot enter
-    // one of this tree's levels yet.
-    Install(a, "sv_dedicated 1\nnet_ip 127.0.0.1\nnet_hostport " + std::to_string(serverPort) + "\n");
+    // The dedicated server plays the demo level; the joining client loads it too.
+    Install(a, "sv_dedicated 1\ngv_in_game 1\nd_location demo\nnet_ip 127.0.0.1\nnet_hostport " +
+                   std::to_string(serverPort) + "\n");
+    InstallDemoData(a);
+    InstallDemoData(b);
     Install(b, "net_ip 127.0.0.1\nnet_hostport " + std::to_string(otherServerPort) + "\nnet_port " +
                    std::to_string(clientPort) + "\n");
 
