@@ -7,6 +7,7 @@
 #include "runtime/FormatTemp.h"
 #include "runtime/NameTable.h"
 #include "runtime/StringDB.h"
+#include "runtime/api/RoleWords.h"
 
 CNameTable* g_pUserInterfaceTexts = nullptr;
 CNameTable* g_pHintTexts = nullptr;
@@ -80,15 +81,6 @@ const STextTable kTables[TEXT_TABLE_COUNT] = {
 const int kLateDeleteOrder[24] = {7,  8,  11, 12, 9, 10, 15, 16, 17, 14, 13, 18,
                                   19, 20, 25, 26, 1, 2,  3,  4,  21, 22, 23, 24};
 
-const char* const kSkillNames[27] = {
-    "SKILL_GODSMAG",   "SKILL_ELEMMAG",   "SKILL_LGHTMAG",   "SKILL_DARKMAG",   "SKILL_SHADMAG",
-    "SKILL_NATRMAG",   "SKILL_ATHLETIC",  "SKILL_WPN_CRUSH", "SKILL_WPN_STAFF", "SKILL_WPN_DIST",
-    "SKILL_WPN_SPEAR", "SKILL_WPN_THROW", "SKILL_WPN_SWORD", "SKILL_WPN_AXE",   "SKILL_WPN_HAND",
-    "SKILL_SCOUT",     "SKILL_TRADE",     "SKILL_MAGICUSE",  "SKILL_STEAL",     "SKILL_HACK",
-    "SKILL_HEALING",   "SKILL_TALKING",   "SKILL_SMITH",     "SKILL_IDENTIFY",  "SKILL_CRITICAL_HIT",
-    "SKILL_ALCHEMY",   "SKILL_TACTIC",
-};
-
 void Construct(const STextTable& table)
 {
     if (table.nameTable != nullptr)
@@ -158,7 +150,7 @@ void CreateSkillNames()
     g_pSkillNames = SYS_NEW CNameTable(8);
     if (g_pSkillNames == nullptr)
         throw CException("Out of memory: can't create the skill names");
-    for (uint32_t id = 0; id < 27; ++id)
+    for (uint32_t id = 0; id < SKILL_COUNT; ++id)
         g_pSkillNames->Add(kSkillNames[id], id);
 }
 

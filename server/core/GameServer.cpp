@@ -3,10 +3,13 @@
 #include "server/core/GameServer.h"
 
 #include "platform/Clock.h"
+#include "runtime/Allocation.h"
 #include "runtime/Random.h"
 #include "runtime/api/Records.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/ClientEvents.h"
+#include "server/core/ServerGlobals.h"
+#include "server/rules/ServerRoleSystem.h"
 
 #include <cstring>
 
@@ -28,6 +31,7 @@ void CGameServer::Init()
         return;
     m_clickFlag = 0;
     m_partyLevel = 0;
+    g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     m_turnBased = 0;
     m_turnBasedRequest = 0;
     m_postLoad = 0;
@@ -51,6 +55,11 @@ void CGameServer::Shutdown()
     FreeCellGroups();
     ClearLevelCache();
     ClearEntrances();
+    // The singletons go in their fixed order: random persons, diary, rules object,
+    // turn manager, tribes, path finder, script variables, clock, weather, dialog
+    // server, item manager.
+    delete g_pRoleSystem;
+    g_pRoleSystem = nullptr;
     FreeCoreScripts();
     m_initialised = 0;
 }

@@ -1,0 +1,186 @@
+// The rules object's cache: selecting a person, the effect list and how its
+// records change a value.
+#include "server/rules/RoleSystem.h"
+
+#include "runtime/api/ItemSpecials.h"
+#include "server/rules/RoleRules.h"
+
+#include <cstdlib>
+#include <cstring>
+
+int32_t ClampInt(int32_t value, int32_t lo, int32_t hi)
+{
+    if (value <= lo)
+        return lo;
+    if (value >= hi)
+        return hi;
+    return value;
+}
+
+float ClampFloat(float value, float lo, float hi)
+{
+    if (value <= lo)
+        return lo;
+    if (value >= hi)
+        return hi;
+    return value;
+}
+
+CRoleSystem::CRoleSystem()
+{
+    if (rules::Addon())
+    {
+        m_reputationMin = -100;
+        m_reputationMax = 100;
+    }
+    else
+    {
+        m_reputationMin = -50;
+        m_reputationMax = 50;
+    }
+}
+
+void CRoleSystem::SelectPerson(int32_t id)
+{
+    // The asked id becomes the selected one even when it is no person: were the old
+    // id kept, the next getter for that person would not reload it and would
+    // compute from the cleared record. The effect list stays as it was.
+    m_selectedId = id;
+    SRoleData* data = GetRoleData(id);
+    if (data == nullptr)
+    {
+        std::memset(&m_selected, 0, sizeof(m_selected));
+        return;
+    }
+    m_selected = *data;
+    LoadItemStates();
+    AppendPersonStates(&m_states);
+}
+
+void CRoleSystem::Reset()
+{
+    std::memset(&m_selected, 0, sizeof(m_selected));
+    std::memset(&m_pending, 0, sizeof(m_pending));
+    m_unused = 0;
+    m_selectedId = -1;
+}
+
+void CRoleSystem::AppendState(CObjectArray<SRoleState>* list, const SRoleState& record)
+{
+    uint32_t index = 0;
+    while (list->IsUsed(index))
+        ++index;
+    list->SetObject(index, record);
+}
+
+int32_t CRoleSystem::IsStateActive(const SRoleState* record) const
+{
+    if (record == nullptr)
+        return 0;
+    const uint32_t flags = record->m_flags;
+    if ((flags & SPECF_TIME_DAY) && m_daylight != 1.0f)
+        return 0;
+    if ((flags & SPECF_TIME_NIGHT) && m_daylight != 0.0f)
+        return 0;
+    if (flags & SPECF_TIME_INTERVAL)
+    {
+        // Each part of the window is the low four bits of its byte, as the data has
+        // always stored it: minutes past 15 cannot be expressed and are not asked for.
+        const uint32_t window = static_cast<uint32_t>(record->m_window);
+        const int32_t startMinute = static_cast<int32_t>(window & 0xF);
+        const int32_t startHour = static_cast<int32_t>((window >> 8) & 0xF);
+        const int32_t endMinute = static_cast<int32_t>((window >> 16) & 0xF);
+        const int32_t endHour = static_cast<int32_t>((window >> 24) & 0xF);
+        const int32_t h = m_gameTime.m_hour;
+        const int32_t m = m_gameTime.m_minute;
+        if (h < startHour || (h == startHour && m < startMinute) || h > endHour || (h == endHour && m > endMinute))
+            return 0;
+    }
+    if (flags & SPECF_ANTI_MONSTER_SPECIFIED)
+        return 0;
+    return 1;
+}
+
+double CRoleSystem::ApplyStates(float base, int32_t idspec)
+{
+    if (!m_effectsOn)
+        return base;
+    // The additions are single-precision values summed in double precision in list
+    // order; a running sum gives the same result without a list of its own, and a
+    // replacing record drops it.
+    bool replaced = false;
+    int32_t best = 0;
+    double sum = 0.0;
+    for (int32_t i = m_states.FindNextUsed(0); i >= 0; i = m_states.FindNextUsed(i + 1))
+    {
+        const SRoleState& record = m_states.GetObject(static_cast<uint32_t>(i));
+        if (record.m_specialId != idspec || !IsStateActive(&record))
+            continue;
+        if (replaced)
+        {
+            if ((record.m_flags & SPECF_VALUE_REPLACE) && std::llabs(record.m_value) > std::llabs(best))
+                best = record.m_value;
+        }
+        else if (record.m_flags & SPECF_VALUE_CHANGE_ABSOLUTE)
+            sum += static_cast<float>(record.m_value);
+        else if (record.m_flags & SPECF_VALUE_CHANGE_RELATIVE)
+            sum += static_cast<float>(static_cast<float>(record.m_value) * 0.01f * base);
+        else if (record.m_flags & SPECF_VALUE_REPLACE)
+        {
+            replaced = true;
+            best = record.m_value;
+        }
+    }
+    if (replaced)
+        return best;
+    return static_cast<double>(base) + sum;
+}
+
+double CRoleSystem::ApplyOneState(float base, const SRoleState* record)
+{
+    float v = base;
+    if (record == nullptr)
+        return v;
+    if (record->m_flags & SPECF_VALUE_CHANGE_ABSOLUTE)
+        v = v + static_cast<float>(record->m_value);
+    if (record->m_flags & SPECF_VALUE_CHANGE_RELATIVE)
+        v = v * (static_cast<float>(record->m_value) * 0.01f + 1.0f);
+    if (record->m_flags & SPECF_VALUE_REPLACE)
+        v = static_cast<float>(record->m_value);
+    return v;
+}
+
+float CRoleSystem::ConditionFactor(int32_t itemId)
+{
+    return static_cast<float>(GetItemCondition(itemId)) * 0.005f + 0.5f;
+}
+
+int32_t CRoleSystem::WeaponSkillOf(const SItemData& data)
+{
+    switch (data.m_kind)
+    {
+    case T_BOW:
+    case T_CROSSBOW:
+    case T_HANDGUNS:
+        return SKILL_WPN_DIST;
+    default:
+        break;
+    }
+    if (data.m_flags & ITEM_FLAG_THROWABLE)
+        return SKILL_WPN_THROW;
+    switch (data.m_kind)
+    {
+    case T_SWORD:
+        return SKILL_WPN_SWORD;
+    case T_AXE:
+        return SKILL_WPN_AXE;
+    case T_SPEAR:
+        return SKILL_WPN_SPEAR;
+    case T_CROSIER:
+        return SKILL_WPN_STAFF;
+    case T_MACE:
+        return SKILL_WPN_CRUSH;
+    default:
+        return -1;
+    }
+}

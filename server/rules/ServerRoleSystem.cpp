@@ -1,0 +1,151 @@
+// The server's rules object: persons' role data and effects through IRoleBearer.
+#include "server/rules/ServerRoleSystem.h"
+
+#include "runtime/api/ItemSpecials.h"
+#include "server/core/GameServer.h"
+#include "server/core/ServerGlobals.h"
+#include "server/rules/IRoleBearer.h"
+
+#include <algorithm>
+
+CServerRoleSystem* g_pRoleSystem = nullptr;
+
+namespace
+{
+// A person keeps at most this many effects of its own.
+constexpr int32_t MAX_OWN_STATES = 50;
+} // namespace
+
+IRoleBearer* CServerRoleSystem::FindBearer(int32_t id)
+{
+    if (g_pGameServer == nullptr)
+        return nullptr;
+    CServerObject* object = g_pGameServer->GetObject(id);
+    if (object == nullptr || !object->IsPerson())
+        return nullptr;
+    return dynamic_cast<IRoleBearer*>(object);
+}
+
+int32_t CServerRoleSystem::GetBlowCounter(int32_t)
+{
+    return 0;
+}
+
+SRoleData* CServerRoleSystem::GetRoleData(int32_t id)
+{
+    IRoleBearer* bearer = FindBearer(id);
+    return bearer != nullptr ? bearer->GetRoleData() : nullptr;
+}
+
+void CServerRoleSystem::CommitRoleData(int32_t id)
+{
+    if (IRoleBearer* bearer = FindBearer(id))
+    {
+        if (SRoleData* data = bearer->GetRoleData())
+            *data = m_selected;
+    }
+}
+
+// Persons wear no items the rules object can see: the list starts empty and holds
+// the person's own effects alone.
+void CServerRoleSystem::LoadItemStates()
+{
+    m_states.ClearAll();
+}
+
+void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
+{
+    IRoleBearer* bearer = FindBearer(m_selectedId);
+    if (bearer == nullptr || list == nullptr)
+        return;
+    const SRoleState* states = bearer->GetOwnStates();
+    const int32_t count = std::min(bearer->GetOwnStateCount(), MAX_OWN_STATES);
+    for (int32_t i = 0; states != nullptr && i < count; ++i)
+    {
+        // A delayed effect is not in force while its first period runs.
+        if ((states[i].m_flags & SPECF_TIME_DELAYED) && (static_cast<uint32_t>(states[i].m_window) & 0xFFFF) != 0)
+            continue;
+        AppendState(list, states[i]);
+    }
+}
+
+int32_t CServerRoleSystem::GetWeaponInHand(int32_t, int32_t)
+{
+    return -1;
+}
+
+int32_t CServerRoleSystem::GetOffHandItem(int32_t, int32_t)
+{
+    return -1;
+}
+
+int32_t CServerRoleSystem::GetHelmItem(int32_t)
+{
+    return -1;
+}
+
+int32_t CServerRoleSystem::GetArmourItem(int32_t)
+{
+    return -1;
+}
+
+int32_t CServerRoleSystem::GetElbarmsItem(int32_t)
+{
+    return -1;
+}
+
+const SItemData* CServerRoleSystem::GetItemData(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CServerRoleSystem::GetItemCondition(int32_t)
+{
+    return 100;
+}
+
+int32_t CServerRoleSystem::GetCrosierCharges(int32_t)
+{
+    return 0;
+}
+
+int32_t CServerRoleSystem::GetLife(int32_t)
+{
+    return 0;
+}
+
+int32_t CServerRoleSystem::GetEnergy(int32_t)
+{
+    return 0;
+}
+
+int32_t CServerRoleSystem::GetCarriedWeight(int32_t)
+{
+    return 0;
+}
+
+void CServerRoleSystem::SetLife(int32_t, int32_t) {}
+
+void CServerRoleSystem::SetEnergy(int32_t, int32_t) {}
+
+int32_t CServerRoleSystem::IsWearingCursedItem(int32_t)
+{
+    return 0;
+}
+
+void CServerRoleSystem::OnReputationChanged(int32_t) {}
+
+int32_t CServerRoleSystem::GetImpacts(int32_t, uint32_t*, int32_t)
+{
+    return 0;
+}
+
+int32_t CServerRoleSystem::UseItem(int32_t, int32_t, int32_t)
+{
+    return 0;
+}
+
+int32_t CServerRoleSystem::CanUseItem(int32_t, int32_t)
+{
+    return 0;
+}
