@@ -9,8 +9,8 @@ namespace
 // The effect of each attribute, in attribute order (perception's id comes before
 // dexterity's, unlike the words).
 constexpr int32_t kAttributeEffect[ATTRIBUTE_COUNT] = {
-    IDSPEC_STRENGTH, IDSPEC_CONSTITUTION, IDSPEC_DEXTERITY, IDSPEC_PERCEPTION,
-    IDSPEC_INTELLIGENCE, IDSPEC_WISDOM, IDSPEC_LUCK,
+    IDSPEC_STRENGTH,     IDSPEC_CONSTITUTION, IDSPEC_DEXTERITY, IDSPEC_PERCEPTION,
+    IDSPEC_INTELLIGENCE, IDSPEC_WISDOM,       IDSPEC_LUCK,
 };
 } // namespace
 

@@ -22,10 +22,11 @@ constexpr uint32_t PERK_AXE_MASTER = 0x40;
 
 int32_t CRoleSystem::GetHitChance(int32_t id, int32_t distance)
 {
-    float h = (static_cast<float>(GetPerception(id)) * 1.5f + static_cast<float>(2 * GetSkill(id, SKILL_CRITICAL_HIT)) +
-               static_cast<float>(GetLuck(id) >> 1)) *
-                  0.334f +
-              50.0f;
+    float h =
+        (static_cast<float>(GetPerception(id)) * 1.5f +
+         static_cast<float>(2 * GetSkill(id, SKILL_CRITICAL_HIT)) + static_cast<float>(GetLuck(id) >> 1)) *
+            0.334f +
+        50.0f;
     const SItemData* weapon = ItemDataOf(GetWeaponInHand(id, -1));
     bool shooter = false;
     if (weapon == nullptr)
@@ -118,7 +119,8 @@ int32_t CRoleSystem::GetDialogLevel(int32_t id)
         return 0;
     if (talking >= 15)
         return 100;
-    double d = ApplyStates(static_cast<float>(GetIntelligence(id) + 4 * talking + 10), IDSPEC_CHT_DIALOG_LEVEL);
+    double d =
+        ApplyStates(static_cast<float>(GetIntelligence(id) + 4 * talking + 10), IDSPEC_CHT_DIALOG_LEVEL);
     if (GetSkill(id, SKILL_TRADE) >= 10)
         d += 20.0;
     if (rules::Addon())

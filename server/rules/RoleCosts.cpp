@@ -62,8 +62,8 @@ int32_t CRoleSystem::GetAttackApCost(int32_t id)
             cost += 7;
         if (perks & 0x20)
         {
-            const bool close = weapon->m_kind == T_SWORD || weapon->m_kind == T_AXE || weapon->m_kind == T_MACE ||
-                               weapon->m_kind == T_CROSIER;
+            const bool close = weapon->m_kind == T_SWORD || weapon->m_kind == T_AXE ||
+                               weapon->m_kind == T_MACE || weapon->m_kind == T_CROSIER;
             if (close || (thrown && !shooter))
                 cost += 6;
         }
@@ -115,7 +115,8 @@ int32_t CRoleSystem::GetSpellApCost(int32_t id, const SMagicRecord* spell)
         return rules::Addon() ? 5 : 1;
     if (!rules::Addon())
     {
-        int32_t cost = T(static_cast<float>(spell->m_baseAP) + static_cast<float>(spell->m_kAP) * GetMagicFactor(id));
+        int32_t cost =
+            T(static_cast<float>(spell->m_baseAP) + static_cast<float>(spell->m_kAP) * GetMagicFactor(id));
         if (SchoolSkill(*this, id, *spell) >= 15)
             cost >>= 1;
         return std::max(cost, 1);

@@ -186,7 +186,8 @@ int32_t CRoleSystem::GetFireResist(int32_t id)
 
 float CRoleSystem::WornProtection(uint32_t (SItemData::*pair)[2])
 {
-    const int32_t pieces[3] = {GetArmourItem(m_selectedId), GetHelmItem(m_selectedId), GetElbarmsItem(m_selectedId)};
+    const int32_t pieces[3] = {GetArmourItem(m_selectedId), GetHelmItem(m_selectedId),
+                               GetElbarmsItem(m_selectedId)};
     float protection = 0.0f;
     for (int32_t piece : pieces)
     {
@@ -200,7 +201,8 @@ float CRoleSystem::WornProtection(uint32_t (SItemData::*pair)[2])
 int32_t CRoleSystem::GetHackingResist(int32_t id)
 {
     Select(id);
-    const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) + static_cast<float>(GetPerception(id)) * 0.334f +
+    const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
+                    static_cast<float>(GetPerception(id)) * 0.334f +
                     0.333f * WornProtection(&SItemData::m_hacking);
     return ClampInt(R(ApplyStates(x, IDSPEC_HACKING_RES)), 0, 90);
 }
@@ -209,14 +211,16 @@ int32_t CRoleSystem::GetCrushingResist(int32_t id)
 {
     Select(id);
     const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
-                    static_cast<float>(GetConstitution(id)) * 0.334f + 0.334f * WornProtection(&SItemData::m_crushing);
+                    static_cast<float>(GetConstitution(id)) * 0.334f +
+                    0.334f * WornProtection(&SItemData::m_crushing);
     return ClampInt(R(ApplyStates(x, IDSPEC_CRUSHING_RES)), 0, 90);
 }
 
 int32_t CRoleSystem::GetPrickingResist(int32_t id)
 {
     Select(id);
-    const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) + static_cast<float>(GetDexterity(id)) * 0.334f +
+    const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
+                    static_cast<float>(GetDexterity(id)) * 0.334f +
                     0.334f * WornProtection(&SItemData::m_pricking);
     return ClampInt(R(ApplyStates(x, IDSPEC_PRICKING_RES)), 0, 90);
 }

@@ -52,7 +52,7 @@ constexpr SPerkChange kAddonPerks[] = {
 
 // The classic perks: an attribute change, or a reputation change (attribute -1).
 constexpr SPerkChange kClassicPerks[] = {
-    {0x1, {ATTR_CONSTITUTION, -1}, {1, 0}}, {0x2, {ATTR_INTELLIGENCE, -1}, {1, 0}},
+    {0x1, {ATTR_CONSTITUTION, -1}, {1, 0}},  {0x2, {ATTR_INTELLIGENCE, -1}, {1, 0}},
     {0x10, {ATTR_INTELLIGENCE, -1}, {1, 0}}, {0x4, {-1, -1}, {-5, 0}},
     {0x20, {ATTR_DEXTERITY, -1}, {1, 0}},    {0x40, {ATTR_WISDOM, -1}, {1, 0}},
     {0x80, {ATTR_LUCK, -1}, {1, 0}},         {0x100, {ATTR_STRENGTH, -1}, {1, 0}},
@@ -122,26 +122,27 @@ int32_t CRoleSystem::HasStatus(int32_t id, int32_t indicator)
     Select(id);
     // The value with effects against the same value without them; the effects are
     // switched on again before the answer.
-    auto compare = [this](auto value) {
+    auto compare = [this](auto value)
+    {
         const int64_t with = value();
         m_effectsOn = 0;
         const int64_t without = value();
         m_effectsOn = 1;
         return with < without ? -1 : (with > without ? 1 : 0);
     };
-    auto elements = [this, id] {
-        return static_cast<int64_t>(GetPoisonResist(id)) + GetColdResist(id) + GetFireResist(id);
-    };
-    auto blows = [this, id] {
-        return static_cast<int64_t>(GetHackingResist(id)) + GetCrushingResist(id) + GetPrickingResist(id);
-    };
-    auto immunities = [this, id] {
+    auto elements = [this, id]
+    { return static_cast<int64_t>(GetPoisonResist(id)) + GetColdResist(id) + GetFireResist(id); };
+    auto blows = [this, id]
+    { return static_cast<int64_t>(GetHackingResist(id)) + GetCrushingResist(id) + GetPrickingResist(id); };
+    auto immunities = [this, id]
+    {
         int64_t sum = 0;
         for (int32_t school = 0; school < 6; ++school)
             sum += GetMagicImmunity(id, school);
         return sum;
     };
-    auto resistances = [this, id] {
+    auto resistances = [this, id]
+    {
         int64_t sum = 0;
         for (int32_t school = 0; school < 6; ++school)
             sum += GetMagicResist(id, school);

@@ -93,7 +93,8 @@ int32_t CRoleSystem::IsStateActive(const SRoleState* record) const
         const int32_t endHour = static_cast<int32_t>((window >> 24) & 0xF);
         const int32_t h = m_gameTime.m_hour;
         const int32_t m = m_gameTime.m_minute;
-        if (h < startHour || (h == startHour && m < startMinute) || h > endHour || (h == endHour && m > endMinute))
+        if (h < startHour || (h == startHour && m < startMinute) || h > endHour ||
+            (h == endHour && m > endMinute))
             return 0;
     }
     if (flags & SPECF_ANTI_MONSTER_SPECIFIED)

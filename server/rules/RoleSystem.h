@@ -88,12 +88,18 @@ class CRoleSystem
     int32_t GetPerks(int32_t id);
 
     // Setters: only the pending-change record changes.
-    int32_t SetStrength(int32_t id, int32_t value, int32_t direct) { return SetAttribute(id, ATTR_STRENGTH, value, direct); }
+    int32_t SetStrength(int32_t id, int32_t value, int32_t direct)
+    {
+        return SetAttribute(id, ATTR_STRENGTH, value, direct);
+    }
     int32_t SetConstitution(int32_t id, int32_t value, int32_t direct)
     {
         return SetAttribute(id, ATTR_CONSTITUTION, value, direct);
     }
-    int32_t SetDexterity(int32_t id, int32_t value, int32_t direct) { return SetAttribute(id, ATTR_DEXTERITY, value, direct); }
+    int32_t SetDexterity(int32_t id, int32_t value, int32_t direct)
+    {
+        return SetAttribute(id, ATTR_DEXTERITY, value, direct);
+    }
     int32_t SetPerception(int32_t id, int32_t value, int32_t direct)
     {
         return SetAttribute(id, ATTR_PERCEPTION, value, direct);
@@ -102,8 +108,14 @@ class CRoleSystem
     {
         return SetAttribute(id, ATTR_INTELLIGENCE, value, direct);
     }
-    int32_t SetWisdom(int32_t id, int32_t value, int32_t direct) { return SetAttribute(id, ATTR_WISDOM, value, direct); }
-    int32_t SetLuck(int32_t id, int32_t value, int32_t direct) { return SetAttribute(id, ATTR_LUCK, value, direct); }
+    int32_t SetWisdom(int32_t id, int32_t value, int32_t direct)
+    {
+        return SetAttribute(id, ATTR_WISDOM, value, direct);
+    }
+    int32_t SetLuck(int32_t id, int32_t value, int32_t direct)
+    {
+        return SetAttribute(id, ATTR_LUCK, value, direct);
+    }
     int32_t SetAttribute(int32_t id, EAttribute attribute, int32_t value, int32_t direct);
 
     // Reputation and perks: these commit the selected record to the person.

@@ -63,7 +63,8 @@ void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
     for (int32_t i = 0; states != nullptr && i < count; ++i)
     {
         // A delayed effect is not in force while its first period runs.
-        if ((states[i].m_flags & SPECF_TIME_DELAYED) && (static_cast<uint32_t>(states[i].m_window) & 0xFFFF) != 0)
+        if ((states[i].m_flags & SPECF_TIME_DELAYED) &&
+            (static_cast<uint32_t>(states[i].m_window) & 0xFFFF) != 0)
             continue;
         AppendState(list, states[i]);
     }

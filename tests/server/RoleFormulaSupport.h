@@ -30,7 +30,7 @@ inline SRoleState Eff(int32_t special, int32_t value, uint32_t flags)
 
 constexpr int32_t Sk(ESkill skill)
 {
-    return ROLE_SKILLS + skill;
+    return ROLE_SKILLS + static_cast<int32_t>(skill);
 }
 
 // Every attribute 10, everything else 0 (level 1), then the given words.

@@ -24,7 +24,8 @@ World Own(std::vector<SRoleState> states)
 }
 World Wield(SItemData data, int32_t condition = 100)
 {
-    return [data, condition](CTableRules& r) {
+    return [data, condition](CTableRules& r)
+    {
         r.m_worn[ID].weapon = WEAPON;
         r.m_items[WEAPON] = data;
         r.m_condition[WEAPON] = condition;
@@ -32,10 +33,13 @@ World Wield(SItemData data, int32_t condition = 100)
 }
 World Wear(int32_t slot, SItemData data, int32_t condition = 100)
 {
-    return [slot, data, condition](CTableRules& r) {
+    return [slot, data, condition](CTableRules& r)
+    {
         CTableRules::SWorn& worn = r.m_worn[ID];
-        (slot == SHIELD ? worn.offHand : slot == ARMOUR ? worn.armour : slot == HELM ? worn.helm : worn.elbarms) =
-            slot;
+        (slot == SHIELD   ? worn.offHand
+         : slot == ARMOUR ? worn.armour
+         : slot == HELM   ? worn.helm
+                          : worn.elbarms) = slot;
         r.m_items[slot] = data;
         r.m_condition[slot] = condition;
     };
@@ -46,7 +50,8 @@ World Table(std::map<int32_t, int32_t> CTableRules::*table, int32_t value)
 }
 World All(std::vector<World> worlds)
 {
-    return [worlds](CTableRules& r) {
+    return [worlds](CTableRules& r)
+    {
         for (const World& w : worlds)
             w(r);
     };
@@ -90,7 +95,7 @@ struct SCase
     double expected;
 };
 
-#define GET(expr) [](CTableRules & r) -> double { return (expr); }
+#define GET(expr) [](CTableRules& r) -> double { return (expr); }
 
 class RoleGetterTest : public RoleFormulaTest
 {
@@ -112,17 +117,22 @@ TEST_F(RoleGetterTest, AttributesSkillsLevelAndReputation)
     Check({
         // 10 + 25 x 0.01 x 10 = 12.5, away from zero
         {"strength at a half", 0, Person({}), Own({Eff(STR, 25, REL)}), GET(r.GetStrength(ID)), 13},
-        {"strength at most the maximum", 0, Person({{ROLE_STRENGTH, 35}}), nullptr, GET(r.GetStrength(ID)), 30},
+        {"strength at most the maximum", 0, Person({{ROLE_STRENGTH, 35}}), nullptr, GET(r.GetStrength(ID)),
+         30},
         {"strength at least 1", 0, Person({}), Own({Eff(STR, -4, REP)}), GET(r.GetStrength(ID)), 1},
-        {"intelligence of a talker", 0, Person({{Sk(SKILL_TALKING), 10}}), nullptr, GET(r.GetIntelligence(ID)), 12},
+        {"intelligence of a talker", 0, Person({{Sk(SKILL_TALKING), 10}}), nullptr,
+         GET(r.GetIntelligence(ID)), 12},
         {"wisdom of a talker", 0, Person({{Sk(SKILL_TALKING), 5}}), nullptr, GET(r.GetWisdom(ID)), 11},
-        {"wisdom of a better talker", 0, Person({{Sk(SKILL_TALKING), 10}}), nullptr, GET(r.GetWisdom(ID)), 11},
-        {"dexterity by its own id", 0, Person({}), Own({Eff(IDSPEC_DEXTERITY, 2, ABS)}), GET(r.GetDexterity(ID)), 12},
+        {"wisdom of a better talker", 0, Person({{Sk(SKILL_TALKING), 10}}), nullptr, GET(r.GetWisdom(ID)),
+         11},
+        {"dexterity by its own id", 0, Person({}), Own({Eff(IDSPEC_DEXTERITY, 2, ABS)}),
+         GET(r.GetDexterity(ID)), 12},
         {"perception not by dexterity's", 0, Person({}), Own({Eff(IDSPEC_DEXTERITY, 2, ABS)}),
          GET(r.GetPerception(ID)), 10},
         {"skill at most the maximum", 0, Person({{Sk(SKILL_TACTIC), 20}}), nullptr,
          GET(r.GetSkill(ID, SKILL_TACTIC)), 15},
-        {"skill at least 0", 0, Person({{Sk(SKILL_TACTIC), -3}}), nullptr, GET(r.GetSkill(ID, SKILL_TACTIC)), 0},
+        {"skill at least 0", 0, Person({{Sk(SKILL_TACTIC), -3}}), nullptr, GET(r.GetSkill(ID, SKILL_TACTIC)),
+         0},
         {"no skill 27", 0, Person({{ROLE_EXPERIENCE_VALUE, 9}}), nullptr, GET(r.GetSkill(ID, 27)), 0},
         {"no skill -1", 0, Person({{ROLE_ATTRIBUTE_POINTS, 9}}), nullptr, GET(r.GetSkill(ID, -1)), 0},
         {"experience 99", 0, Person({{ROLE_EXPERIENCE, 99}}), nullptr, GET(r.GetLevel(ID)), 1},
@@ -139,8 +149,8 @@ TEST_F(RoleGetterTest, AttributesSkillsLevelAndReputation)
         {"experience for level 2", 0, Person({}), nullptr, GET(CRoleSystem::GetExperienceForLevel(2)), 300},
         {"reputation in the classic range", 0, Person({{ROLE_REPUTATION, 70}}), nullptr,
          GET(r.GetReputation(ID)), 50},
-        {"reputation in the add-on range", 1, Person({{ROLE_REPUTATION, 70}}), nullptr, GET(r.GetReputation(ID)),
-         70},
+        {"reputation in the add-on range", 1, Person({{ROLE_REPUTATION, 70}}), nullptr,
+         GET(r.GetReputation(ID)), 70},
         {"reputation above it", 1, Person({{ROLE_REPUTATION, 150}}), nullptr, GET(r.GetReputation(ID)), 100},
         // -3 + 50 x 0.01 x -3 = -4.5, away from zero
         {"reputation at a half", 0, Person({{ROLE_REPUTATION, -3}}), Own({Eff(IDSPEC_REPUTATION, 50, REL)}),
@@ -175,7 +185,8 @@ TEST_F(RoleGetterTest, LifeEnergyActionPointsAndInitiative)
         // (5 x 3 + 10 x 3) x 1.01 = 45.45
         {"maximum energy", 0, Person({}), nullptr, GET(r.GetMaxEnergy(ID)), 45},
         // level 50 (50 x 50 x 49 = 122500): 45 x 1.5 = 67.5
-        {"maximum energy at a half", 0, Person({{ROLE_EXPERIENCE, 122500}}), nullptr, GET(r.GetMaxEnergy(ID)), 68},
+        {"maximum energy at a half", 0, Person({{ROLE_EXPERIENCE, 122500}}), nullptr, GET(r.GetMaxEnergy(ID)),
+         68},
         {"maximum energy at least 0", 0, Person({}), Own({Eff(IDSPEC_MAX_ENERGY, -5, REP)}),
          GET(r.GetMaxEnergy(ID)), 0},
         // 5 + (10 + 9 / 2) + 3 x 0.6666667 = 21.0000001
@@ -187,31 +198,33 @@ TEST_F(RoleGetterTest, LifeEnergyActionPointsAndInitiative)
         {"action points ignoring the load", 0, Person({{ROLE_PERCEPTION, 9}, {Sk(SKILL_TACTIC), 3}}),
          Table(&CTableRules::m_weight, 426), GET(r.GetMaxActionPoints(ID, 1)), 21},
         // 5 + 10 + 4 = 19, + 50 % = 28.5
-        {"action points at a half", 0, Person({{ROLE_PERCEPTION, 8}}), Own({Eff(IDSPEC_ACTION_POINTS, 50, REL)}),
-         GET(r.GetMaxActionPoints(ID, 0)), 29},
-        {"athletes run further", 0, Person({{Sk(SKILL_ATHLETIC), 15}}), nullptr, GET(r.GetMaxActionPoints(ID, 0)),
-         25},
+        {"action points at a half", 0, Person({{ROLE_PERCEPTION, 8}}),
+         Own({Eff(IDSPEC_ACTION_POINTS, 50, REL)}), GET(r.GetMaxActionPoints(ID, 0)), 29},
+        {"athletes run further", 0, Person({{Sk(SKILL_ATHLETIC), 15}}), nullptr,
+         GET(r.GetMaxActionPoints(ID, 0)), 25},
         // 5 + 30 + 15 + 10 + 5 = 65
         {"action points at most 60", 0,
-         Person({{ROLE_DEXTERITY, 30}, {ROLE_PERCEPTION, 30}, {Sk(SKILL_TACTIC), 15}, {Sk(SKILL_ATHLETIC), 15}}),
+         Person(
+             {{ROLE_DEXTERITY, 30}, {ROLE_PERCEPTION, 30}, {Sk(SKILL_TACTIC), 15}, {Sk(SKILL_ATHLETIC), 15}}),
          nullptr, GET(r.GetMaxActionPoints(ID, 0)), 60},
         {"action points at least 5", 0, Person({}), Own({Eff(IDSPEC_ACTION_POINTS, 2, REP)}),
          GET(r.GetMaxActionPoints(ID, 0)), 5},
         // 40 / 4 + 0.9 x 30 / 3 = 19.0000001
         {"initiative", 0, Person({}), nullptr, GET(r.GetInitiative(ID)), 19},
-        {"initiative of a fighter", 0, Person({{Sk(SKILL_CRITICAL_HIT), 10}}), nullptr, GET(r.GetInitiativeOf(ID)),
-         38},
+        {"initiative of a fighter", 0, Person({{Sk(SKILL_CRITICAL_HIT), 10}}), nullptr,
+         GET(r.GetInitiativeOf(ID)), 38},
         // 10 + 0.9 x 11 = 19.9, truncated
-        {"initiative truncated", 0, Person({{ROLE_INTELLIGENCE, 11}, {ROLE_WISDOM, 11}, {ROLE_LUCK, 11}}), nullptr,
-         GET(r.GetInitiative(ID)), 19},
-        {"initiative not clamped", 0, Person({}), Own({Eff(IDSPEC_INITIATIVE, -7, REP)}), GET(r.GetInitiative(ID)),
-         -7},
+        {"initiative truncated", 0, Person({{ROLE_INTELLIGENCE, 11}, {ROLE_WISDOM, 11}, {ROLE_LUCK, 11}}),
+         nullptr, GET(r.GetInitiative(ID)), 19},
+        {"initiative not clamped", 0, Person({}), Own({Eff(IDSPEC_INITIATIVE, -7, REP)}),
+         GET(r.GetInitiative(ID)), -7},
     });
 }
 
 TEST_F(RoleGetterTest, AskingForTheCurrentLifeRepairsIt)
 {
-    auto rules = Make(0, Person({}), All({Table(&CTableRules::m_life, 80), Table(&CTableRules::m_energy, 10)}));
+    auto rules =
+        Make(0, Person({}), All({Table(&CTableRules::m_life, 80), Table(&CTableRules::m_energy, 10)}));
     int32_t current = 0;
     int32_t maximum = 0;
     EXPECT_EQ(rules->GetLifePoints(ID, nullptr, nullptr), 0);
@@ -250,24 +263,74 @@ TEST_F(RoleGetterTest, RegenerationAndCarrying)
         {"at most 20 minutes", 0, Person({}), Own({Eff(LIFE, 25, REP)}), GET(r.GetLifeRegenTime(ID)), 20.0},
         {"energy regeneration", 0, Person({{Sk(SKILL_MAGICUSE), 10}}), nullptr, GET(r.GetEnergyRegenTime(ID)),
          2.0},
-        {"add-on gods magic", 1, Person({{Sk(SKILL_GODSMAG), 15}}), nullptr, GET(r.GetEnergyRegenTime(ID)), 2.0},
+        {"add-on gods magic", 1, Person({{Sk(SKILL_GODSMAG), 15}}), nullptr, GET(r.GetEnergyRegenTime(ID)),
+         2.0},
         // 10 x 20 + 10 x 20 + 1
-        {"capacity", 0, Person({}), nullptr, GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()),
+        {"capacity", 0, Person({}), nullptr,
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
          401},
         // 401 x 1.5 = 601.5
         {"capacity at a half", 0, Person({{Sk(SKILL_ATHLETIC), 5}}), nullptr,
-         GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()), 602},
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
+         602},
         // 401 x 1.1 = 441.1
         {"classic strong back", 0, Person({{ROLE_PERKS, 0x2000}}), nullptr,
-         GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()), 441},
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
+         441},
         {"add-on without it", 1, Person({{ROLE_PERKS, 0x2000}}), nullptr,
-         GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()), 401},
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
+         401},
         {"capacity at most 9999", 0, Person({}), Own({Eff(IDSPEC_MAX_WEIGHT_CARRIED, 10000, ABS)}),
-         GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()), 9999},
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
+         9999},
         {"capacity at least 1", 0, Person({}), Own({Eff(IDSPEC_MAX_WEIGHT_CARRIED, 0, REP)}),
-         GET([&r] { int32_t m = 0; r.GetLoad(ID, nullptr, &m); return m; }()), 1},
+         GET(
+             [&r]
+             {
+                 int32_t m = 0;
+                 r.GetLoad(ID, nullptr, &m);
+                 return m;
+             }()),
+         1},
         {"carried weight", 0, Person({}), Table(&CTableRules::m_weight, 77),
-         GET([&r] { int32_t c = 0; r.GetLoad(ID, &c, nullptr); return c; }()), 77},
+         GET(
+             [&r]
+             {
+                 int32_t c = 0;
+                 r.GetLoad(ID, &c, nullptr);
+                 return c;
+             }()),
+         77},
         {"no load asked", 0, Person({}), nullptr, GET(r.GetLoad(ID, nullptr, nullptr)), 0},
     });
 }
@@ -288,16 +351,19 @@ TEST_F(RoleGetterTest, ResistancesAndArmour)
         {"poison with every bonus", 0,
          Person({{Sk(SKILL_HEALING), 5}, {Sk(SKILL_MAGICUSE), 5}, {Sk(SKILL_ELEMMAG), 5}}), nullptr,
          GET(r.GetPoisonResist(ID)), 35},
-        {"add-on elementalist", 1, Person({{Sk(SKILL_ELEMMAG), 15}}), nullptr, GET(r.GetPoisonResist(ID)), 40},
-        {"classic elementalist", 0, Person({{Sk(SKILL_ELEMMAG), 15}}), nullptr, GET(r.GetPoisonResist(ID)), 10},
+        {"add-on elementalist", 1, Person({{Sk(SKILL_ELEMMAG), 15}}), nullptr, GET(r.GetPoisonResist(ID)),
+         40},
+        {"classic elementalist", 0, Person({{Sk(SKILL_ELEMMAG), 15}}), nullptr, GET(r.GetPoisonResist(ID)),
+         10},
         // 5 + 2.5 = 7.5 -> 8, + 10
         {"poison at a half", 0, Person({{Sk(SKILL_HEALING), 5}}), Own({Eff(IDSPEC_POISON_RES, 50, REL)}),
          GET(r.GetPoisonResist(ID)), 18},
         {"poison at most 90", 0, Person({{Sk(SKILL_HEALING), 15}}), Own({Eff(IDSPEC_POISON_RES, 90, ABS)}),
          GET(r.GetPoisonResist(ID)), 90},
-        {"poison at least 0", 0, Person({}), Own({Eff(IDSPEC_POISON_RES, -30, REP)}), GET(r.GetPoisonResist(ID)),
-         0},
-        {"cold", 0, Person({{Sk(SKILL_ALCHEMY), 3}, {Sk(SKILL_HEALING), 5}}), nullptr, GET(r.GetColdResist(ID)), 13},
+        {"poison at least 0", 0, Person({}), Own({Eff(IDSPEC_POISON_RES, -30, REP)}),
+         GET(r.GetPoisonResist(ID)), 0},
+        {"cold", 0, Person({{Sk(SKILL_ALCHEMY), 3}, {Sk(SKILL_HEALING), 5}}), nullptr,
+         GET(r.GetColdResist(ID)), 13},
         // 3 + 1.5 = 4.5
         {"cold at a half", 0, Person({{Sk(SKILL_ALCHEMY), 3}}), Own({Eff(IDSPEC_COLD_RES, 50, REL)}),
          GET(r.GetColdResist(ID)), 5},
@@ -307,7 +373,8 @@ TEST_F(RoleGetterTest, ResistancesAndArmour)
         // 0 + 10 x 0.334 = 3.34
         {"hacking", 0, Person({}), nullptr, GET(r.GetHackingResist(ID)), 3},
         // 3.34 + 0.333 x 30 x (100 x 0.005 + 0.5) = 13.33
-        {"hacking in armour", 0, Person({}), Wear(ARMOUR, Protecting(0, 30, 0)), GET(r.GetHackingResist(ID)), 13},
+        {"hacking in armour", 0, Person({}), Wear(ARMOUR, Protecting(0, 30, 0)), GET(r.GetHackingResist(ID)),
+         13},
         // a worn-out piece protects with half: 3.34 + 0.333 x 15 = 8.335
         {"hacking in worn-out armour", 0, Person({}), Wear(ARMOUR, Protecting(0, 30, 0), 0),
          GET(r.GetHackingResist(ID)), 8},
@@ -316,10 +383,10 @@ TEST_F(RoleGetterTest, ResistancesAndArmour)
          All({Wear(ARMOUR, Protecting(0, 30, 0)), Wear(HELM, Protecting(0, 30, 0)),
               Wear(ELBARMS, Protecting(0, 30, 0))}),
          GET(r.GetHackingResist(ID)), 33},
-        {"hacking at most 90", 0, Person({}), Own({Eff(IDSPEC_HACKING_RES, 100, ABS)}), GET(r.GetHackingResist(ID)),
-         90},
-        {"hacking at least 0", 0, Person({}), Own({Eff(IDSPEC_HACKING_RES, -5, REP)}), GET(r.GetHackingResist(ID)),
-         0},
+        {"hacking at most 90", 0, Person({}), Own({Eff(IDSPEC_HACKING_RES, 100, ABS)}),
+         GET(r.GetHackingResist(ID)), 90},
+        {"hacking at least 0", 0, Person({}), Own({Eff(IDSPEC_HACKING_RES, -5, REP)}),
+         GET(r.GetHackingResist(ID)), 0},
         // 6 + 10 x 0.334 + 0.334 x 30 = 19.36
         {"crushing", 0, Person({{Sk(SKILL_ATHLETIC), 6}}), Wear(ARMOUR, Protecting(30, 0, 0)),
          GET(r.GetCrushingResist(ID)), 19},
@@ -345,7 +412,8 @@ TEST_F(RoleGetterTest, ResistancesAndArmour)
          Own({Eff(IDSPEC_DARKNESS_MAGIC_IMMUN, 50, REL)}), GET(r.GetDarknessMagicImmunity(ID)), 23},
         // (10 + 0) x 0.334 = 3.34
         {"armour class", 0, Person({}), nullptr, GET(r.GetArmorClass(ID)), 3},
-        {"armour class of an athlete", 0, Person({{Sk(SKILL_ATHLETIC), 5}}), nullptr, GET(r.GetArmorClass(ID)), 5},
+        {"armour class of an athlete", 0, Person({{Sk(SKILL_ATHLETIC), 5}}), nullptr,
+         GET(r.GetArmorClass(ID)), 5},
         // 3.34 + 12
         {"with a shield", 0, Person({}), Wear(SHIELD, Shield(12)), GET(r.GetArmorClass(ID)), 15},
         // 3.34 + 12 x 0.5
@@ -368,7 +436,8 @@ TEST_F(RoleGetterTest, Chances)
     Check({
         // (10 x 1.5 + 0 + 10 / 2) x 0.334 + 50 = 56.68
         {"to hit", 0, Person({}), nullptr, GET(r.GetHitChance(ID, 0)), 57},
-        {"to hit bare-handed", 0, Person({{Sk(SKILL_WPN_HAND), 10}}), nullptr, GET(r.GetHitChance(ID, 0)), 77},
+        {"to hit bare-handed", 0, Person({{Sk(SKILL_WPN_HAND), 10}}), nullptr, GET(r.GetHitChance(ID, 0)),
+         77},
         // 56.68 - 0.75 x 4
         {"to hit at a distance", 0, Person({}), nullptr, GET(r.GetHitChance(ID, 4)), 54},
         {"to hit far away", 0, Person({}), nullptr, GET(r.GetHitChance(ID, 200)), 0},
@@ -390,9 +459,11 @@ TEST_F(RoleGetterTest, Chances)
          All({Wield(bow), Own({Eff(IDSPEC_CHT_HIT_THROWING, 10, ABS)})}), GET(r.GetHitChance(ID, 0)), 56},
         {"a thrown spear", 0, Person({{Sk(SKILL_WPN_THROW), 10}}),
          Wield(Weapon(T_SPEAR, ITEM_FLAG_THROWABLE, 20, 0)), GET(r.GetHitChance(ID, 0)), 61},
-        {"to hit at most 90", 0, Person({}), Own({Eff(IDSPEC_CHT_HIT, 50, ABS)}), GET(r.GetHitChance(ID, 0)), 90},
+        {"to hit at most 90", 0, Person({}), Own({Eff(IDSPEC_CHT_HIT, 50, ABS)}), GET(r.GetHitChance(ID, 0)),
+         90},
         // (10 x 0.667 + 10 x 0.334) x 0.5 = 5.005
-        {"critical hit", 0, Person({{Sk(SKILL_CRITICAL_HIT), 10}}), nullptr, GET(r.GetCriticalHitChance(ID)), 5},
+        {"critical hit", 0, Person({{Sk(SKILL_CRITICAL_HIT), 10}}), nullptr, GET(r.GetCriticalHitChance(ID)),
+         5},
         {"no critical hit without the skill", 0, Person({}), Own({Eff(IDSPEC_CHT_CRITICAL_HIT, 5, ABS)}),
          GET(r.GetCriticalHitChance(ID)), 0},
         {"critical hit at most 10", 0, Person({{Sk(SKILL_CRITICAL_HIT), 10}}),
@@ -449,8 +520,8 @@ TEST_F(RoleGetterTest, Chances)
         // 11 + 4 + 10 = 25, + 12.5
         {"dialog at a half", 0, Person({{ROLE_INTELLIGENCE, 11}, {Sk(SKILL_TALKING), 1}}),
          Own({Eff(IDSPEC_CHT_DIALOG_LEVEL, 50, REL)}), GET(r.GetDialogLevel(ID)), 38},
-        {"dialog not clamped", 0, Person({{Sk(SKILL_TALKING), 1}}), Own({Eff(IDSPEC_CHT_DIALOG_LEVEL, 200, ABS)}),
-         GET(r.GetDialogLevel(ID)), 224},
+        {"dialog not clamped", 0, Person({{Sk(SKILL_TALKING), 1}}),
+         Own({Eff(IDSPEC_CHT_DIALOG_LEVEL, 200, ABS)}), GET(r.GetDialogLevel(ID)), 224},
     });
 }
 
@@ -499,8 +570,8 @@ TEST_F(RoleGetterTest, DamageRanges)
         // g = 0.5 x 1.25: 4 x 0.625 = 2.5, 8 x 0.625 = 5
         {"a worn-out sword", 0, strong, Wield(Hacking(T_SWORD, 4, 8), 0), GET(Low(r, hack)), 3},
         // minimum word 0: no skill bonus, 4 x 1.25
-        {"no bonus without a minimum", 0, Person({{ROLE_STRENGTH, 25}, {Sk(SKILL_WPN_SPEAR), 3}}), Wield(spear),
-         GET(High(r, prick)), 5},
+        {"no bonus without a minimum", 0, Person({{ROLE_STRENGTH, 25}, {Sk(SKILL_WPN_SPEAR), 3}}),
+         Wield(spear), GET(High(r, prick)), 5},
         // 4 x 1.1 + 2 = 6.4, 8 x 1.1 + 2 = 10.8
         {"a mace, least", 0, Person({{Sk(SKILL_WPN_CRUSH), 2}}), Wield(mace), GET(Low(r, crush)), 6},
         {"a mace, most", 0, Person({{Sk(SKILL_WPN_CRUSH), 2}}), Wield(mace), GET(High(r, crush)), 11},
@@ -515,17 +586,22 @@ TEST_F(RoleGetterTest, DamageRanges)
          Wield(Hacking(T_SWORD, 10, 20)), GET(High(r, hack)), 26},
         {"classic sword master", 0, Person({{ROLE_STRENGTH, 25}, {ROLE_PERKS, 0x4}}),
          Wield(Hacking(T_SWORD, 10, 20)), GET(High(r, hack)), 25},
-        {"add-on axe master", 1, Person({{ROLE_STRENGTH, 25}, {ROLE_PERKS, 0x40}}), Wield(Hacking(T_AXE, 10, 20)),
-         GET(High(r, hack)), 26},
+        {"add-on axe master", 1, Person({{ROLE_STRENGTH, 25}, {ROLE_PERKS, 0x40}}),
+         Wield(Hacking(T_AXE, 10, 20)), GET(High(r, hack)), 26},
         {"a sword master with an axe", 1, Person({{ROLE_STRENGTH, 25}, {ROLE_PERKS, 0x4}}),
          Wield(Hacking(T_AXE, 10, 20)), GET(High(r, hack)), 25},
-        {"a weapon without data", 0, Person({}),
-         [](CTableRules& r) { r.m_worn[ID].weapon = WEAPON; }, GET(r.GetHackingDamage(ID, nullptr, nullptr) +
-                                                                 2 * r.GetCrushingDamage(ID, nullptr, nullptr)),
-         0},
+        {"a weapon without data", 0, Person({}), [](CTableRules& r) { r.m_worn[ID].weapon = WEAPON; },
+         GET(r.GetHackingDamage(ID, nullptr, nullptr) + 2 * r.GetCrushingDamage(ID, nullptr, nullptr)), 0},
         {"a weapon without data, asked", 0, Person({}), [](CTableRules& r) { r.m_worn[ID].weapon = WEAPON; },
-         GET([&r] { int32_t low = 0; return r.GetHackingDamage(ID, &low, nullptr); }()), 0},
-        {"bonus bare-handed", 0, Person({{Sk(SKILL_WPN_HAND), 4}}), nullptr, GET(r.GetWeaponSkillBonus(ID, -1)), 8},
+         GET(
+             [&r]
+             {
+                 int32_t low = 0;
+                 return r.GetHackingDamage(ID, &low, nullptr);
+             }()),
+         0},
+        {"bonus bare-handed", 0, Person({{Sk(SKILL_WPN_HAND), 4}}), nullptr,
+         GET(r.GetWeaponSkillBonus(ID, -1)), 8},
         {"bonus of a thrown bow", 0, Person({{Sk(SKILL_WPN_DIST), 7}, {Sk(SKILL_WPN_THROW), 2}}),
          Wield(Item(T_BOW, ITEM_FLAG_THROWABLE)), GET(r.GetWeaponSkillBonus(ID, WEAPON)), 7},
         {"bonus of a thrown axe", 0, Person({{Sk(SKILL_WPN_THROW), 6}, {Sk(SKILL_WPN_AXE), 9}}),

@@ -43,7 +43,8 @@ SRoleState State(int32_t special, int32_t value, uint32_t flags, int32_t window 
 // Start hour and minute in bytes 1 and 0, end hour and minute in bytes 3 and 2.
 int32_t Window(int32_t startHour, int32_t startMinute, int32_t endHour, int32_t endMinute)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(endHour) << 24 | static_cast<uint32_t>(endMinute) << 16 |
+    return static_cast<int32_t>(static_cast<uint32_t>(endHour) << 24 |
+                                static_cast<uint32_t>(endMinute) << 16 |
                                 static_cast<uint32_t>(startHour) << 8 | static_cast<uint32_t>(startMinute));
 }
 
@@ -172,7 +173,12 @@ TEST_F(RoleSystemTest, EffectRecordsOfOneIdCombineAsTheRulesSay)
          12,
          20,
          10},
-        {"against monsters never on the bearer", {State(S, 5, ABS | P | SPECF_ANTI_MONSTER_SPECIFIED)}, 1, 0, 0, 10},
+        {"against monsters never on the bearer",
+         {State(S, 5, ABS | P | SPECF_ANTI_MONSTER_SPECIFIED)},
+         1,
+         0,
+         0,
+         10},
         {"delayed in its first period", {State(S, 5, ABS | SPECF_TIME_DELAYED, 0x00050003)}, 1, 0, 0, 10},
         {"delayed past its first period", {State(S, 5, ABS | SPECF_TIME_DELAYED, 0x00050000)}, 1, 0, 0, 15},
     };
