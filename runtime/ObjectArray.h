@@ -74,6 +74,10 @@ template <typename T> class CObjectArray
             std::memset(m_pUsed, 0, BitmapBytes(m_capacity));
     }
     uint32_t GetCapacity() const { return m_capacity; }
+    // Read-only views for tight loops: GetCapacity() slots and one used bit per
+    // slot (bit i & 7 of byte i >> 3); only used slots hold data.
+    const T* GetSlots() const { return m_pItems; }
+    const uint8_t* GetUsedBits() const { return m_pUsed; }
 
   private:
     static std::size_t BitmapBytes(uint32_t count) { return (static_cast<std::size_t>(count) + 7) / 8; }

@@ -67,7 +67,12 @@ void CRoleSystem::Reset()
 
 void CRoleSystem::AppendState(CObjectArray<SRoleState>* list, const SRoleState& record)
 {
+    // Whole bytes of used places first: reselection appends every record again.
+    const uint32_t capacity = list->GetCapacity();
+    const uint8_t* used = list->GetUsedBits();
     uint32_t index = 0;
+    while (index + 8 <= capacity && used[index >> 3] == 0xFF)
+        index += 8;
     while (list->IsUsed(index))
         ++index;
     list->SetObject(index, record);
@@ -112,10 +117,15 @@ double CRoleSystem::ApplyStates(float base, int32_t idspec)
     bool replaced = false;
     int32_t best = 0;
     double sum = 0.0;
-    for (int32_t i = m_states.FindNextUsed(0); i >= 0; i = m_states.FindNextUsed(i + 1))
+    // Every getter comes here, so the walk reads the slots directly; only used
+    // places are looked at.
+    const uint32_t capacity = m_states.GetCapacity();
+    const SRoleState* slots = m_states.GetSlots();
+    const uint8_t* used = m_states.GetUsedBits();
+    for (uint32_t i = 0; i < capacity; ++i)
     {
-        const SRoleState& record = m_states.GetObject(static_cast<uint32_t>(i));
-        if (record.m_specialId != idspec || !IsStateActive(&record))
+        const SRoleState& record = slots[i];
+        if (!(used[i >> 3] & (1u << (i & 7))) || record.m_specialId != idspec || !IsStateActive(&record))
             continue;
         if (replaced)
         {
