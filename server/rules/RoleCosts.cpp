@@ -6,6 +6,7 @@
 #include "server/rules/RoleSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 
 using rules::R;
 using rules::T;
@@ -29,8 +30,10 @@ int32_t CRoleSystem::GetActionCost(int32_t id)
 
 int32_t CRoleSystem::GetAttackApCost(int32_t id)
 {
+    // Blow costs come from the item files: the sums are made wide so that no value
+    // there can overflow them.
     const SItemData* weapon = ItemDataOf(GetWeaponInHand(id, -1));
-    int32_t cost = 10;
+    int64_t cost = 10;
     bool reduced = false;
     if (weapon == nullptr)
         reduced = GetSkill(id, SKILL_WPN_HAND) >= 15;
@@ -70,7 +73,7 @@ int32_t CRoleSystem::GetAttackApCost(int32_t id)
         if ((perks & 0x100) && !thrown && !shooter)
             cost += 6;
     }
-    return cost;
+    return static_cast<int32_t>(std::clamp<int64_t>(cost, INT32_MIN, INT32_MAX));
 }
 
 float CRoleSystem::GetMagicFactor(int32_t id)
@@ -121,7 +124,7 @@ int32_t CRoleSystem::GetSpellApCost(int32_t id, const SMagicRecord* spell)
             cost >>= 1;
         return std::max(cost, 1);
     }
-    const int32_t product = spell->m_kAP * GetIntelligence(id);
+    const int64_t product = static_cast<int64_t>(spell->m_kAP) * GetIntelligence(id);
     int32_t cost = T(static_cast<float>(spell->m_baseAP) + static_cast<float>(product) * 0.1f);
     const uint32_t perks = static_cast<uint32_t>(GetPerks(id));
     if (perks & 0x10)

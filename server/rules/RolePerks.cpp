@@ -5,6 +5,7 @@
 #include "server/rules/RoleSystem.h"
 
 #include <algorithm>
+#include <cstdint>
 
 int32_t CRoleSystem::SetReputation(int32_t id, int32_t value)
 {
@@ -82,9 +83,10 @@ void CRoleSystem::AddPerk(int32_t id, int32_t perk)
             {
                 if (change.attribute[k] < 0)
                     continue;
-                // A raise stops at the maximum but never lowers a word above it.
+                // A raise stops at the maximum and leaves a word above it alone.
                 int32_t& word = m_selected.m_words[change.attribute[k]];
-                word = std::max(word, std::min(word + change.amount[k], most));
+                if (word < most)
+                    word = std::min(word + change.amount[k], most);
             }
         }
     }
@@ -97,7 +99,12 @@ void CRoleSystem::AddPerk(int32_t id, int32_t perk)
             if (change.attribute[0] < 0)
                 SetReputation(id, GetReputation(id) + change.amount[0]);
             else
-                m_selected.m_words[change.attribute[0]] += change.amount[0];
+            {
+                // Role data also arrives from clients: the word saturates.
+                int32_t& word = m_selected.m_words[change.attribute[0]];
+                word = static_cast<int32_t>(
+                    std::clamp<int64_t>(static_cast<int64_t>(word) + change.amount[0], INT32_MIN, INT32_MAX));
+            }
         }
     }
     CommitRoleData(id);

@@ -3,6 +3,8 @@
 #include "server/rules/RoleRules.h"
 #include "server/rules/RoleSystem.h"
 
+#include <cstdint>
+
 namespace
 {
 constexpr int32_t MAX_EXPERIENCE = 500000;
@@ -39,7 +41,10 @@ int32_t CRoleSystem::GetLevel(int32_t id)
 
 int32_t CRoleSystem::GetExperienceForLevel(int32_t n)
 {
-    return n * (50 * n + 50);
+    // Far beyond the last level the threshold no longer fits a word; it stays at
+    // the largest one.
+    const int64_t wide = static_cast<int64_t>(n) * (50 * static_cast<int64_t>(n) + 50);
+    return wide > INT32_MAX ? INT32_MAX : static_cast<int32_t>(wide);
 }
 
 int32_t CRoleSystem::GetReputation(int32_t id)

@@ -406,3 +406,39 @@ TEST_F(RoleChangesTest, StatusIndicators)
     EXPECT_EQ(rules->GetStrength(ID), 15);
 }
 } // namespace
+
+namespace
+{
+using namespace rolestest;
+
+// Role words may arrive from a client and item words from the data files: the
+// changes saturate where the plain sums would overflow.
+TEST_F(RoleFormulaTest, ExtremeWordsSaturateTheChanges)
+{
+    auto classic = Make(0, Person({{ROLE_STRENGTH, INT32_MAX}}));
+    classic->AddPerk(ID, 0x100);
+    EXPECT_EQ(classic->m_roles[ID].m_words[ROLE_STRENGTH], INT32_MAX);
+    EXPECT_EQ(CRoleSystem::GetExperienceForLevel(100000), INT32_MAX);
+
+    SItemData heavy = Item(T_SWORD);
+    heavy.m_blowCost = INT32_MAX;
+    auto addon = Make(1, Person({{ROLE_PERKS, 0x8 | 0x10}}),
+                      [heavy](CTableRules& r)
+                      {
+                          r.m_worn[ID].weapon = 10;
+                          r.m_items[10] = heavy;
+                      });
+    EXPECT_EQ(addon->GetAttackApCost(ID), INT32_MAX);
+
+    // Lowering from far above: the points come back in one sum.
+    auto rules = Make(0, Person({{ROLE_STRENGTH, 1}}));
+    rules->m_roles[2] = Person({{ROLE_STRENGTH, 1}});
+    EXPECT_EQ(rules->SetStrength(ID, 30, 1), 1); // pending 29
+    rules->m_roles[2].m_words[ROLE_STRENGTH] = INT32_MAX - 10;
+    EXPECT_EQ(rules->SetStrength(2, 30, 0), 0); // below the word
+    rules->m_roles[3] = Person({{ROLE_STRENGTH, 1}});
+    EXPECT_EQ(rules->SetStrength(3, 5, 0), 1); // 30 down to 5: 6 + ... + 30 = 450 back
+    EXPECT_EQ(rules->GetPendingRecord().m_words[ROLE_ATTRIBUTE_POINTS], 450);
+    EXPECT_EQ(rules->GetPendingRecord().m_words[ROLE_STRENGTH], 4);
+}
+} // namespace

@@ -95,7 +95,12 @@ struct SCase
     double expected;
 };
 
-#define GET(expr) [](CTableRules& r) -> double { (void)r; return (expr); }
+#define GET(expr)                                                                                            \
+    [](CTableRules& r) -> double                                                                             \
+    {                                                                                                        \
+        (void)r;                                                                                             \
+        return (expr);                                                                                       \
+    }
 
 class RoleGetterTest : public RoleFormulaTest
 {
