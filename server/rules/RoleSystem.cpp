@@ -8,24 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 
-int32_t ClampInt(int32_t value, int32_t lo, int32_t hi)
-{
-    if (value <= lo)
-        return lo;
-    if (value >= hi)
-        return hi;
-    return value;
-}
-
-float ClampFloat(float value, float lo, float hi)
-{
-    if (value <= lo)
-        return lo;
-    if (value >= hi)
-        return hi;
-    return value;
-}
-
 CRoleSystem::CRoleSystem()
 {
     if (rules::Addon())

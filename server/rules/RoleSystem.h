@@ -14,8 +14,14 @@
 struct SMagicRecord;
 
 // lo when value <= lo, hi when value >= hi, else value.
-int32_t ClampInt(int32_t value, int32_t lo, int32_t hi);
-float ClampFloat(float value, float lo, float hi);
+inline int32_t ClampInt(int32_t value, int32_t lo, int32_t hi)
+{
+    return value <= lo ? lo : (value >= hi ? hi : value);
+}
+inline float ClampFloat(float value, float lo, float hi)
+{
+    return value <= lo ? lo : (value >= hi ? hi : value);
+}
 
 class CRoleSystem
 {
