@@ -21,6 +21,7 @@
 #include "server/core/GameServer.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ServerGlobals.h"
+#include "server/rules/ServerRoleSystem.h"
 
 #include <cctype>
 #include <cstring>
@@ -57,9 +58,10 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
     m_randomLocation = 0;
     m_clickFlag = 0;
     std::memset(&m_regenerationTime, 0, sizeof(m_regenerationTime));
-    // 2. The rules object is reset here once the library keeps one.
     if (g_pEngine != nullptr && g_pEngine->m_pAttackSounds != nullptr)
         g_pEngine->m_pAttackSounds->Load();
+    if (g_pRoleSystem != nullptr)
+        g_pRoleSystem->Reset();
 
     if (loadSavedGame)
         ClientPrint("Server: saved games are not built yet");

@@ -9,6 +9,7 @@
 #include "runtime/MemStream.h"
 #include "runtime/Script.h"
 #include "server/core/ObjectFactory.h"
+#include "server/rules/ServerRoleSystem.h"
 #include "runtime/api/IAttackSounds.h"
 #include "runtime/api/IPersonData.h"
 #include "tools/datatool/LocationWriter.h"
@@ -521,7 +522,7 @@ class CCountingPersonData final : public IPersonData
 };
 } // namespace
 
-TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndLeavingMarksPersonDataForReload)
+TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndResetsTheRulesAndLeavingMarksPersonDataForReload)
 {
     SSefFile sef;
     sef.pack = "plain";
@@ -529,6 +530,9 @@ TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndLeavingMarksPersonDataForReload)
     Server().EnterLevel("plain", 0); // both words null: nothing is called
     Server().UnloadLevel();
 
+    ASSERT_NE(g_pRoleSystem, nullptr);
+    g_pRoleSystem->SelectPerson(7);
+    EXPECT_EQ(g_pRoleSystem->GetSelectedId(), 7);
     CCountingAttackSounds sounds;
     CCountingPersonData persons;
     m_fake.m_engine.m_pAttackSounds = &sounds;
@@ -536,6 +540,7 @@ TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndLeavingMarksPersonDataForReload)
     Server().EnterLevel("plain", 0);
     EXPECT_EQ(sounds.m_loads, 1);
     EXPECT_EQ(persons.m_marks, 0);
+    EXPECT_EQ(g_pRoleSystem->GetSelectedId(), -1); // the rules forget their person
     Server().UnloadLevel();
     EXPECT_EQ(persons.m_marks, 1);
     m_fake.m_engine.m_pAttackSounds = nullptr;
