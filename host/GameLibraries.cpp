@@ -3,6 +3,7 @@
 
 #include "host/ConsoleLog.h"
 #include "host/DefaultAllocator.h"
+#include "host/GameData.h"
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
@@ -12,6 +13,7 @@
 #include "gamedata/HostLocationMap.h"
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
+#include "gamedata/ItemDataManager.h"
 #include "net/NameRegistry.h"
 #include "net/NetServer.h"
 #include "runtime/Exception.h"
@@ -100,14 +102,14 @@ void FillEngineTable()
     g_engineApi.m_pSkillNames = g_pSkillNames;                              // 30
     g_engineApi.m_pDynamicLitNames = g_pDynamicLitNames;                    // 31
     g_engineApi.m_pRandomLitNames = g_pRandomLitNames;                      // 32
-    g_engineApi.m_pItemSpecials = nullptr;                                  // 33
+    g_engineApi.m_pItemSpecials = g_pItemSpecials;                          // 33
     g_engineApi.m_pWearManager = g_pWearManager;                            // 34
     g_engineApi.m_pMemoryManager = g_pMemoryManager;                        // 35
     g_engineApi.m_pInput = g_pInput;                                        // 36
     g_engineApi.m_pCmdSystem = g_pCmdSystem;                                // 37
     g_engineApi.m_pPersonData = g_pPersonData;                              // 38
-    g_engineApi.m_pMagicData = nullptr;                                     // 39
-    g_engineApi.m_pItemData = nullptr;                                      // 40
+    g_engineApi.m_pMagicData = g_pMagicData;                                // 39
+    g_engineApi.m_pItemData = g_pItemData;                                  // 40
     g_engineApi.m_pLocation = g_pLocation;                                  // 41
     g_engineApi.m_pAttackSounds = g_pAttackSounds;                          // 42
     g_engineApi.m_pStartInfo = g_pStartInfo;                                // 43

@@ -8,6 +8,7 @@
 #include "host/CrashPath.h"
 #include "host/DefaultAllocator.h"
 #include "host/FileSystem.h"
+#include "host/GameData.h"
 #include "host/GameLibraries.h"
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
@@ -19,6 +20,9 @@
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
 #include "runtime/ExecContext.h"
+#include "gamedata/ItemDataManager.h"
+#include "runtime/api/ItemSpecials.h"
+#include "runtime/api/MagicDataContainer.h"
 #include "net/NameRegistry.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
@@ -96,7 +100,15 @@ void HostStartup()
     g_pInput = Required(SYS_NEW CHostInput(plat::GetHeadlessInputBackend()), "the input");
     g_pLocation = Required(SYS_NEW CHostLocationMap, "the location");
     g_pPersonData = Required(SYS_NEW CPersonDataContainer(g_pNameBuffer), "the person data");
+    // The item data manager needs the item tech names only when items register.
+    g_pItemData = Required(SYS_NEW CItemDataManager, "the item data manager");
+    g_pMagicData = Required(SYS_NEW CMagicDataContainer, "the magic definitions");
     CreateTextTables();
+    g_pItemData->SetTechNames(g_pItemTechName);
+    g_pItemSpecials = Required(SYS_NEW CItemSpecials, "the item class specials");
+    g_pItemSpecials->LoadSpecials("scripts\\item_class_specials\\specials.scr");
+    g_pItemSpecials->LoadInit("scripts\\item_class_specials\\init.scr");
+    g_pMagicData->Init(g_pItemSpecials);
     g_pWearManager = Required(SYS_NEW CWearManager, "the wear manager");
     g_pWearManager->Init("scripts\\herowear.scr", g_pItemTechName);
     g_pPersonData->SetWearManager(g_pWearManager);
@@ -113,6 +125,9 @@ void HostStartup()
 
 void HostShutdown()
 {
+    // The libraries are unbound by now, so freeing the media calls no client.
+    if (g_pMagicData != nullptr)
+        g_pMagicData->UnloadAll();
     if (g_pNameRegistry != nullptr)
     {
         g_pNameRegistry->SetSoundSink(nullptr);
@@ -126,7 +141,9 @@ void HostShutdown()
     DeleteHostObject(g_pAttackSounds);
     DeleteHostObject(g_pLocation);
     DeleteHostObject(g_pStartInfo);
+    DeleteHostObject(g_pItemData);
     DeleteHostObject(g_pPersonData);
+    DeleteHostObject(g_pMagicData);
     DeleteHostObject(g_pInput);
     DeleteHostObject(g_pNameRegistry);
     DeleteHostObject(g_pCmdSystem);
@@ -134,6 +151,7 @@ void HostShutdown()
     // The records are gone with the manager.
     RegisterHostCVars(nullptr);
     DeleteTextTables();
+    DeleteHostObject(g_pItemSpecials);
     DeleteHostObject(g_pWearManager);
     DeleteSkillNames();
     if (g_pMemoryManager != nullptr)

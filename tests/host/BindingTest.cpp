@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 std::vector<std::string> s_calls;
@@ -59,6 +61,12 @@ protected:
     void SetUp() override
     {
         s_calls.clear();
+        // Start-up reads the magic scripts from the current folder.
+        testing_support::WriteMinimalMagicScripts(m_game);
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+        m_here = here;
+        ASSERT_EQ(chdir(m_game.Path().c_str()), 0);
         HostStartup();
     }
     void TearDown() override
@@ -72,7 +80,11 @@ protected:
         std::memset(&g_clientApi, 0, sizeof(g_clientApi));
         std::memset(&g_serverApi, 0, sizeof(g_serverApi));
         HostShutdown();
+        EXPECT_EQ(chdir(m_here.c_str()), 0);
     }
+
+    testing_support::CTempDir m_game;
+    std::string m_here;
 
     std::string Bind(const std::string& server, const std::string& client)
     {
@@ -245,6 +257,10 @@ TEST_F(BindingTest, BlocksCrossTheLibraryBoundaryBothWays)
 TEST(RealLibrariesTest, APassBindsAndUnloadsServerAndClientCompletely)
 {
     testing_support::CTempDir dir;
+    testing_support::WriteMinimalMagicScripts(dir);
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     setenv("TARVENHOLD_REGISTRY", dir.File("none.reg").c_str(), 1);
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -259,4 +275,5 @@ TEST(RealLibrariesTest, APassBindsAndUnloadsServerAndClientCompletely)
         EXPECT_EQ(g_pNameBuffer, nullptr);
     }
     unsetenv("TARVENHOLD_REGISTRY");
+    EXPECT_EQ(chdir(here), 0);
 }

@@ -19,6 +19,7 @@ void Install(const CTempDir& dir, const std::string& ini)
         testing_support::CopyFile(bin + "/" + file, dir.File(file));
     // One player over the loopback queue: no test claims the UDP ports.
     dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\n" + ini);
+    testing_support::WriteMinimalMagicScripts(dir);
 }
 
 SProcessOptions Options(const CTempDir& dir)

@@ -2,6 +2,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <signal.h>
 #include <unistd.h>
 
@@ -23,6 +24,7 @@ void Install(const CTempDir& dir, const char* server, const char* client)
     testing_support::CopyFile(bin + "/" + client, dir.File("Client.so"));
     // One player over the loopback queue: no test claims the UDP ports.
     dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\n");
+    testing_support::WriteMinimalMagicScripts(dir);
 }
 
 SProcessOptions Options(const CTempDir& dir)
@@ -204,5 +206,22 @@ TEST(HostProgramTest, ALibraryThatDoesNotLoadIsNamedWithItsFileAndReason)
         auto reports = dir.List("bugreport");
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_NE(dir.Read("bugreport/" + reports[0]).find("gv_is_multiplayer is \"0\""), std::string::npos);
+    }
+}
+
+TEST(HostProgramTest, AMissingMagicScriptTakesTheCrashPath)
+{
+    for (const char* missing : {"scripts/magic.scr", "scripts/magic_schools.scr"})
+    {
+        SCOPED_TRACE(missing);
+        CTempDir dir;
+        Install(dir, "Server.so", "Client.so");
+        std::remove(dir.File(missing).c_str());
+        dir.Write("Logfile.log", "start-up");
+        auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
+        EXPECT_NE(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.output.find("libraries bound"), std::string::npos) << result.output;
+        EXPECT_FALSE(dir.Exists("Logfile.log"));
+        EXPECT_EQ(dir.List("bugreport").size(), 1u);
     }
 }

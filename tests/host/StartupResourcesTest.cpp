@@ -38,6 +38,7 @@ TEST(StartupResourcesTest, TheDemoFolderLoadsEveryTextTable)
     }
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    testing_support::WriteMinimalMagicScripts(game);
     ASSERT_EQ(chdir(game.Path().c_str()), 0);
     HostStartup();
 
@@ -101,6 +102,7 @@ TEST(StartupResourcesTest, AFolderWithoutDataStartsWithEmptyTables)
     CTempDir game;
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
+    testing_support::WriteMinimalMagicScripts(game);
     ASSERT_EQ(chdir(game.Path().c_str()), 0);
     HostStartup();
     ASSERT_NE(g_pHintTexts, nullptr);

@@ -240,4 +240,9 @@ void CopyFile(const std::string& from, const std::string& to)
     out.close();
     chmod(to.c_str(), 0755);
 }
+void WriteMinimalMagicScripts(const CTempDir& dir)
+{
+    dir.Write("scripts/magic.scr", "// no magic\n");
+    dir.Write("scripts/magic_schools.scr", "// no schools\n");
+}
 } // namespace testing_support

@@ -56,6 +56,10 @@ struct SProcessOptions
     std::vector<SInputStep> inputSteps;
 };
 
+// The two magic scripts start-up cannot do without, holding no magic, written into
+// a game folder.
+void WriteMinimalMagicScripts(const CTempDir& dir);
+
 // Runs a program in a folder and collects what it prints.
 SProcessResult RunProcess(const std::string& program, const std::string& folder, const SProcessOptions& options);
 

@@ -1,0 +1,12 @@
+// The host's item and magic data: the item registry, the item class specials and
+// the magic definitions, created at start-up around the text tables and handed to
+// both libraries through the engine table.
+#pragma once
+
+class CItemDataManager;
+class CItemSpecials;
+class CMagicDataContainer;
+
+extern CItemDataManager* g_pItemData;
+extern CMagicDataContainer* g_pMagicData;
+extern CItemSpecials* g_pItemSpecials;
