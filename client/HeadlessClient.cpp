@@ -1,5 +1,6 @@
 // The headless stand-in for the client library: it binds like the real one, prints
 // console output on the terminal and takes console lines typed there.
+#include "client/HeadlessData.h"
 #include "client/HeadlessGame.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
@@ -157,6 +158,7 @@ void Client_Init()
         Record().m_inputInitResult = s_pEngine->m_pInput->Init(Client_GetMainWindow());
     }
     RegisterHeadlessPersonCommands(s_pEngine);
+    RegisterHeadlessDataCommands(s_pEngine);
 }
 
 void Client_Shutdown()

@@ -58,8 +58,9 @@ void CHeadlessSound::ReleaseAll()
     RecordEvent("ReleaseAllSounds");
 }
 
-int32_t CHeadlessSound::LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t)
+int32_t CHeadlessSound::LoadSoundEx(const char* name, int32_t a, int32_t b, int32_t c, int32_t d)
 {
+    RecordEvent("LoadSoundEx %s %d %d %d %d", name ? name : "", a, b, c, d);
     return LoadSound(name, -1);
 }
 

@@ -1,6 +1,8 @@
 // datatool: writes the game's .pak archives and .sdb string tables from plain
 // files, and lists what an archive holds.
 #include "LocationWriter.h"
+#include "ItemWriter.h"
+#include "MagicWriter.h"
 #include "PakWriter.h"
 #include "PersonSamples.h"
 #include "SdbWriter.h"
@@ -29,7 +31,10 @@ int Usage()
                          "      the block file and the settings script of a location from its listing\n"
                          "  datatool demo-persons FOLDER\n"
                          "      writes the demo person, the hero's wear set and their scripts into FOLDER\n"
-                         "      and prints one NAME=FILE line per file, for datatool pak\n");
+                         "      and prints one NAME=FILE line per file, for datatool pak\n"
+                         "  datatool itm OUT.itm DESCRIPTION\n"
+                         "  datatool mdf OUT.mdf DESCRIPTION\n"
+                         "      DESCRIPTION: \"key value\" lines of an item or a magic phase file\n");
     return 2;
 }
 
@@ -151,6 +156,34 @@ int MakeLocation(int argc, char** argv)
     return 0;
 }
 
+// An .itm or .mdf file from its plain-text description.
+template <typename TFile>
+int MakeRecordFile(int argc, char** argv, bool (*parse)(const std::string&, TFile&, std::string*),
+                   std::string (*write)(const TFile&))
+{
+    if (argc != 4)
+        return Usage();
+    std::string text;
+    if (!ReadBinaryFile(argv[3], text))
+    {
+        std::fprintf(stderr, "datatool: can't read %s\n", argv[3]);
+        return 1;
+    }
+    TFile file;
+    std::string bad;
+    if (!parse(text, file, &bad))
+    {
+        std::fprintf(stderr, "datatool: %s: malformed line: %s\n", argv[3], bad.c_str());
+        return 1;
+    }
+    if (!WriteBinaryFile(argv[2], write(file)))
+    {
+        std::fprintf(stderr, "datatool: can't write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 int ListPak(int argc, char** argv)
 {
     if (argc != 3)
@@ -257,6 +290,10 @@ int main(int argc, char** argv)
             return MakeLocation(argc, argv);
         if (command == "demo-persons")
             return DemoPersons(argc, argv);
+        if (command == "itm")
+            return MakeRecordFile<SItmFile>(argc, argv, ParseItmDescription, WriteItm);
+        if (command == "mdf")
+            return MakeRecordFile<SMdfFile>(argc, argv, ParseMdfDescription, WriteMdf);
     }
     catch (const std::exception& e)
     {
