@@ -119,14 +119,13 @@ struct SMagicRecord
     int32_t m_specialCount;
 };
 
-class CMagicDataContainer final
+class CMagicDataContainer
 {
   public:
     static constexpr uint32_t NAME_BUFFER = 260;
     static constexpr uint32_t DESCRIPTION_BUFFER = 8192;
 
     CMagicDataContainer();
-    ~CMagicDataContainer();
     CMagicDataContainer(const CMagicDataContainer&) = delete;
     CMagicDataContainer& operator=(const CMagicDataContainer&) = delete;
 
@@ -143,6 +142,9 @@ class CMagicDataContainer final
     virtual const char* GetLitName(const char* techName);               // 7
     virtual const char* GetDescription(const char* techName);           // 8
     // clang-format on
+    // After the nine slots: only the host deletes the object. Virtual, so that the
+    // libraries' calls through this header always go through the table.
+    virtual ~CMagicDataContainer();
 
     // The name tables, "scripts\magic.scr" with the .mdf files, then the school
     // lists. Throws CException for a missing script or .mdf file and for special or
