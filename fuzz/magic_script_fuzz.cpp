@@ -5,7 +5,7 @@
 #include "runtime/Exception.h"
 #include "runtime/Services.h"
 #include "runtime/api/ItemSpecials.h"
-#include "runtime/api/MagicDataContainer.h"
+#include "gamedata/MagicData.h"
 #include "tools/datatool/MagicWriter.h"
 
 #include <cstddef>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_pFileSystem = &fs;
     {
         CItemSpecials specials;
-        CMagicDataContainer magic;
+        CMagicData magic;
         try
         {
             magic.Init(&specials);

@@ -2,5 +2,5 @@
 #include "host/GameData.h"
 
 CItemDataManager* g_pItemData = nullptr;
-CMagicDataContainer* g_pMagicData = nullptr;
+CMagicData* g_pMagicData = nullptr;
 CItemSpecials* g_pItemSpecials = nullptr;

@@ -5,8 +5,8 @@
 
 class CItemDataManager;
 class CItemSpecials;
-class CMagicDataContainer;
+class CMagicData;
 
 extern CItemDataManager* g_pItemData;
-extern CMagicDataContainer* g_pMagicData;
+extern CMagicData* g_pMagicData;
 extern CItemSpecials* g_pItemSpecials;

@@ -14,6 +14,7 @@
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
 #include "gamedata/ItemDataManager.h"
+#include "gamedata/MagicData.h"
 #include "net/NameRegistry.h"
 #include "net/NetServer.h"
 #include "runtime/Exception.h"

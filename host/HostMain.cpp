@@ -22,7 +22,7 @@
 #include "runtime/ExecContext.h"
 #include "gamedata/ItemDataManager.h"
 #include "runtime/api/ItemSpecials.h"
-#include "runtime/api/MagicDataContainer.h"
+#include "gamedata/MagicData.h"
 #include "net/NameRegistry.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
@@ -102,7 +102,7 @@ void HostStartup()
     g_pPersonData = Required(SYS_NEW CPersonDataContainer(g_pNameBuffer), "the person data");
     // The item data manager needs the item tech names only when items register.
     g_pItemData = Required(SYS_NEW CItemDataManager, "the item data manager");
-    g_pMagicData = Required(SYS_NEW CMagicDataContainer, "the magic definitions");
+    g_pMagicData = Required(SYS_NEW CMagicData, "the magic definitions");
     CreateTextTables();
     g_pItemData->SetTechNames(g_pItemTechName);
     g_pItemSpecials = Required(SYS_NEW CItemSpecials, "the item class specials");

@@ -1,19 +1,14 @@
 // The definitions of every magic (engine word 39): the records Server and the client
-// library read directly and CMagicDataContainer, whose nine virtual operations they
+// library read directly and CMagicDataContainer, whose nine operations they
 // call in this order. The bitmaps and the sound of a magic are loaded only while
 // something holds a reference to it.
 #pragma once
 
-#include "runtime/NameTable.h"
-#include "runtime/StrHash.h"
 #include "runtime/Text260.h"
 
 #include <cstdint>
 
 class CSprite;
-class CScript;
-class CByteReader;
-class CItemSpecials;
 
 enum EMagicSchool : int32_t
 {
@@ -119,60 +114,28 @@ struct SMagicRecord
     int32_t m_specialCount;
 };
 
+// The interface the libraries call; the host's object is CMagicData
+// (gamedata/MagicData.h). Texts of slots 4, 7 and 8 live in static buffers until
+// the next call of the same operation; a text that does not fit gives null.
 class CMagicDataContainer
 {
   public:
     static constexpr uint32_t NAME_BUFFER = 260;
     static constexpr uint32_t DESCRIPTION_BUFFER = 8192;
 
-    CMagicDataContainer();
-    CMagicDataContainer(const CMagicDataContainer&) = delete;
-    CMagicDataContainer& operator=(const CMagicDataContainer&) = delete;
-
-    // Texts of slots 4, 7 and 8 live in static buffers until the next call of the
-    // same operation; a text that does not fit gives null.
     // clang-format off
-    virtual const char* FindBySchool(int32_t school, int32_t index);    // 0
-    virtual SMagicRecord* GetMagic(const char* techName);               // 1
-    virtual SMagicRecord* AcquireMagic(int32_t magicId);                // 2
-    virtual void ReleaseMagic(const char* techName);                    // 3
-    virtual const char* GetTechName(int32_t id);                        // 4
-    virtual const char* GetVisibilityName(const char* techName);        // 5
-    virtual SMagicRecord* FindMagic(const char* techName);              // 6
-    virtual const char* GetLitName(const char* techName);               // 7
-    virtual const char* GetDescription(const char* techName);           // 8
+    virtual const char* FindBySchool(int32_t school, int32_t index) = 0;    // 0
+    virtual SMagicRecord* GetMagic(const char* techName) = 0;               // 1
+    virtual SMagicRecord* AcquireMagic(int32_t magicId) = 0;                // 2
+    virtual void ReleaseMagic(const char* techName) = 0;                    // 3
+    virtual const char* GetTechName(int32_t id) = 0;                        // 4
+    virtual const char* GetVisibilityName(const char* techName) = 0;        // 5
+    virtual SMagicRecord* FindMagic(const char* techName) = 0;              // 6
+    virtual const char* GetLitName(const char* techName) = 0;               // 7
+    virtual const char* GetDescription(const char* techName) = 0;           // 8
     // clang-format on
-    // After the nine slots: only the host deletes the object. Virtual, so that the
-    // libraries' calls through this header always go through the table.
-    virtual ~CMagicDataContainer();
 
-    // The name tables, "scripts\magic.scr" with the .mdf files, then the school
-    // lists. Throws CException for a missing script or .mdf file and for special or
-    // flag names the specials do not know.
-    void Init(CItemSpecials* specials);
-    // Frees every record (and the media still loaded); the map is left empty.
-    void UnloadAll();
-
-    uint32_t Count() const { return m_magic.Count(); }
-
-  private:
-    void LoadMagic(CItemSpecials* specials);
-    void ReadMagicSection(CScript& script, SMagicRecord& record, CItemSpecials* specials);
-    void ReadSpecial(CScript& script, SMagicSpecial& special, CItemSpecials* specials);
-    uint32_t ParseSpecialFlags(const char* text, CItemSpecials* specials);
-    void ReadPhase(CByteReader& reader, SMagicPhase& phase);
-    int32_t TechIdByName(const char* techName);
-    void LoadSchools();
-    void LoadMedia(SMagicRecord& record);
-    void UnloadMedia(SMagicRecord& record);
-
-    CNameTable m_techNames;
-    CNameTable m_litNames;
-    CNameTable m_descriptions;
-    CStrHash m_magic; // tech name -> SMagicRecord*
+  protected:
+    // The host deletes its object as the class it is, never through this interface.
+    ~CMagicDataContainer() = default;
 };
-
-// The FMT_ bits of a "type_flags" line; tokens beginning with '|' are skipped.
-uint32_t ParseMagicTypeFlags(const char* text);
-// GOD 0 .. DARK 5; any other word 0.
-int32_t MagicSchoolFromName(const char* name);

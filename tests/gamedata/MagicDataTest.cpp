@@ -9,7 +9,7 @@
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ItemSpecials.h"
-#include "runtime/api/MagicDataContainer.h"
+#include "gamedata/MagicData.h"
 #include "tools/datatool/MagicWriter.h"
 #include "tools/datatool/SdbWriter.h"
 
@@ -119,7 +119,7 @@ struct CMagicFixture
     SClientApi client{};
     CRecordingSound sound;
     CItemSpecials specials;
-    CMagicDataContainer magic;
+    CMagicData magic;
 
     CMagicFixture()
     {
@@ -358,7 +358,7 @@ TEST(MagicData, Errors)
             fs.Add("scripts\\magic_schools.scr", WriteMagicSchools({}));
         std::size_t live = manager->Live();
         {
-            CMagicDataContainer magic;
+            CMagicData magic;
             try
             {
                 magic.Init(&specials);

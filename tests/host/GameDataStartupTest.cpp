@@ -7,7 +7,7 @@
 #include "host/HostMain.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ItemSpecials.h"
-#include "runtime/api/MagicDataContainer.h"
+#include "gamedata/MagicData.h"
 #include "tools/datatool/ItemWriter.h"
 #include "tools/datatool/MagicWriter.h"
 #include "tools/datatool/SdbWriter.h"

@@ -1,4 +1,4 @@
-// CMagicDataContainer: every magic's definition from "scripts\magic.scr", its phase
+// CMagicData: every magic's definition from "scripts\magic.scr", its phase
 // file "magic\%s.mdf" and its place in "scripts\magic_schools.scr"; the bitmaps and
 // the sound of a magic while it is referenced.
 //
@@ -13,7 +13,7 @@
 // and updates: items and segments past five are read and dropped (so the next
 // phase stays aligned), texts keep 259 characters, no count reads past the end and
 // what was not read stays 0.
-#include "runtime/api/MagicDataContainer.h"
+#include "gamedata/MagicData.h"
 
 #include "runtime/Allocation.h"
 #include "runtime/ByteReader.h"
@@ -37,9 +37,9 @@ constexpr uint32_t COLOUR_KEY = 0xFF00FF;
 constexpr uint32_t TOKEN_SIZE = CScript::BUFFER_SIZE;
 constexpr uint32_t LINE_SIZE = 1024;
 
-char s_techName[CMagicDataContainer::NAME_BUFFER];
-char s_litName[CMagicDataContainer::NAME_BUFFER];
-char s_description[CMagicDataContainer::DESCRIPTION_BUFFER];
+char s_techName[CMagicData::NAME_BUFFER];
+char s_litName[CMagicData::NAME_BUFFER];
+char s_description[CMagicData::DESCRIPTION_BUFFER];
 
 const char* const kSchoolNames[] = {"GOD", "LIGHT", "NATURE", "ELEMENTALS", "SHADOW", "DARK"};
 const char* const kVisibilityNames[] = {"vis_gods",       "vis_light",   "vis_nature",
@@ -207,14 +207,14 @@ int32_t MagicSchoolFromName(const char* name)
     return SCHOOL_GOD;
 }
 
-CMagicDataContainer::CMagicDataContainer() : m_techNames(8), m_litNames(8), m_descriptions(8), m_magic(8) {}
+CMagicData::CMagicData() : m_techNames(8), m_litNames(8), m_descriptions(8), m_magic(8) {}
 
-CMagicDataContainer::~CMagicDataContainer()
+CMagicData::~CMagicData()
 {
     UnloadAll();
 }
 
-void CMagicDataContainer::Init(CItemSpecials* specials)
+void CMagicData::Init(CItemSpecials* specials)
 {
     m_techNames.LoadSDB("sdb\\magic\\magictechnames.sdb");
     m_litNames.LoadSDB("sdb\\magic\\magiclitnames.sdb");
@@ -223,7 +223,7 @@ void CMagicDataContainer::Init(CItemSpecials* specials)
     LoadSchools();
 }
 
-void CMagicDataContainer::LoadMagic(CItemSpecials* specials)
+void CMagicData::LoadMagic(CItemSpecials* specials)
 {
     CScript script;
     SScriptScope scope{script};
@@ -268,7 +268,7 @@ void CMagicDataContainer::LoadMagic(CItemSpecials* specials)
     }
 }
 
-void CMagicDataContainer::ReadMagicSection(CScript& script, SMagicRecord& record, CItemSpecials* specials)
+void CMagicData::ReadMagicSection(CScript& script, SMagicRecord& record, CItemSpecials* specials)
 {
     SMagicSpecial gathered[MAGIC_MAX_SPECIALS];
     int32_t count = 0;
@@ -335,7 +335,7 @@ void CMagicDataContainer::ReadMagicSection(CScript& script, SMagicRecord& record
     record.m_specialCount = count;
 }
 
-void CMagicDataContainer::ReadSpecial(CScript& script, SMagicSpecial& special, CItemSpecials* specials)
+void CMagicData::ReadSpecial(CScript& script, SMagicSpecial& special, CItemSpecials* specials)
 {
     special = {};
     char token[TOKEN_SIZE];
@@ -367,7 +367,7 @@ void CMagicDataContainer::ReadSpecial(CScript& script, SMagicSpecial& special, C
     }
 }
 
-uint32_t CMagicDataContainer::ParseSpecialFlags(const char* text, CItemSpecials* specials)
+uint32_t CMagicData::ParseSpecialFlags(const char* text, CItemSpecials* specials)
 {
     uint32_t flags = 0;
     ForEachFlagToken(text,
@@ -381,7 +381,7 @@ uint32_t CMagicDataContainer::ParseSpecialFlags(const char* text, CItemSpecials*
     return flags;
 }
 
-void CMagicDataContainer::ReadPhase(CByteReader& reader, SMagicPhase& phase)
+void CMagicData::ReadPhase(CByteReader& reader, SMagicPhase& phase)
 {
     uint32_t count = Word(reader);
     for (uint32_t i = 0; i < count && !reader.AtEnd(); ++i)
@@ -393,7 +393,7 @@ void CMagicDataContainer::ReadPhase(CByteReader& reader, SMagicPhase& phase)
     }
 }
 
-void CMagicDataContainer::LoadSchools()
+void CMagicData::LoadSchools()
 {
     CScript script;
     SScriptScope scope{script};
@@ -416,7 +416,7 @@ void CMagicDataContainer::LoadSchools()
     }
 }
 
-int32_t CMagicDataContainer::TechIdByName(const char* techName)
+int32_t CMagicData::TechIdByName(const char* techName)
 {
     int32_t id = -1;
     if (!m_techNames.GetId(techName, &id))
@@ -424,7 +424,7 @@ int32_t CMagicDataContainer::TechIdByName(const char* techName)
     return id;
 }
 
-const char* CMagicDataContainer::FindBySchool(int32_t school, int32_t index)
+const char* CMagicData::FindBySchool(int32_t school, int32_t index)
 {
     const char** names = nullptr;
     uintptr_t* values = nullptr;
@@ -441,7 +441,7 @@ const char* CMagicDataContainer::FindBySchool(int32_t school, int32_t index)
     return found;
 }
 
-SMagicRecord* CMagicDataContainer::GetMagic(const char* techName)
+SMagicRecord* CMagicData::GetMagic(const char* techName)
 {
     if (techName == nullptr)
         return nullptr;
@@ -451,12 +451,12 @@ SMagicRecord* CMagicDataContainer::GetMagic(const char* techName)
     return record;
 }
 
-SMagicRecord* CMagicDataContainer::FindMagic(const char* techName)
+SMagicRecord* CMagicData::FindMagic(const char* techName)
 {
     return GetMagic(techName);
 }
 
-SMagicRecord* CMagicDataContainer::AcquireMagic(int32_t magicId)
+SMagicRecord* CMagicData::AcquireMagic(int32_t magicId)
 {
     const char* name = GetTechName(magicId);
     SMagicRecord* record = GetMagic(name);
@@ -468,7 +468,7 @@ SMagicRecord* CMagicDataContainer::AcquireMagic(int32_t magicId)
     return record;
 }
 
-void CMagicDataContainer::ReleaseMagic(const char* techName)
+void CMagicData::ReleaseMagic(const char* techName)
 {
     if (techName == nullptr)
         return;
@@ -479,7 +479,7 @@ void CMagicDataContainer::ReleaseMagic(const char* techName)
         UnloadMedia(*record);
 }
 
-void CMagicDataContainer::LoadMedia(SMagicRecord& record)
+void CMagicData::LoadMedia(SMagicRecord& record)
 {
     char name[32 + SText260::MAX_LENGTH];
     const SPixelFormat* format = GetHostLink().pPixelFormat;
@@ -508,7 +508,7 @@ void CMagicDataContainer::LoadMedia(SMagicRecord& record)
             : -1;
 }
 
-void CMagicDataContainer::UnloadMedia(SMagicRecord& record)
+void CMagicData::UnloadMedia(SMagicRecord& record)
 {
     for (SMagicPhase& phase : record.m_visual.m_phases)
     {
@@ -527,7 +527,7 @@ void CMagicDataContainer::UnloadMedia(SMagicRecord& record)
         record.m_visual.m_hSound = -1;
 }
 
-void CMagicDataContainer::UnloadAll()
+void CMagicData::UnloadAll()
 {
     uintptr_t* values = nullptr;
     uint32_t count = m_magic.GetValues(&values);
@@ -542,14 +542,14 @@ void CMagicDataContainer::UnloadAll()
     m_magic.Clear();
 }
 
-const char* CMagicDataContainer::GetTechName(int32_t id)
+const char* CMagicData::GetTechName(int32_t id)
 {
     if (!m_techNames.GetName(static_cast<uint32_t>(id), s_techName, sizeof(s_techName)))
         return nullptr;
     return s_techName;
 }
 
-const char* CMagicDataContainer::GetVisibilityName(const char* techName)
+const char* CMagicData::GetVisibilityName(const char* techName)
 {
     SMagicRecord* record = GetMagic(techName);
     if (record == nullptr || record->m_school < 0 || record->m_school > 5)
@@ -557,7 +557,7 @@ const char* CMagicDataContainer::GetVisibilityName(const char* techName)
     return kVisibilityNames[record->m_school];
 }
 
-const char* CMagicDataContainer::GetLitName(const char* techName)
+const char* CMagicData::GetLitName(const char* techName)
 {
     int32_t id = TechIdByName(techName);
     if (id == -1 || !m_litNames.GetName(static_cast<uint32_t>(id), s_litName, sizeof(s_litName)))
@@ -565,7 +565,7 @@ const char* CMagicDataContainer::GetLitName(const char* techName)
     return s_litName;
 }
 
-const char* CMagicDataContainer::GetDescription(const char* techName)
+const char* CMagicData::GetDescription(const char* techName)
 {
     int32_t id = TechIdByName(techName);
     if (id == -1 || !m_descriptions.GetName(static_cast<uint32_t>(id), s_description, sizeof(s_description)))
