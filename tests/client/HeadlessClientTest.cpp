@@ -80,3 +80,23 @@ TEST(HeadlessClientTest, ReportsItsJoinAndHandsOverQueuedRequestsOnce)
     EXPECT_EQ(window->ChooseFromList("Choice magic", entries, 2, 0), 1);
     EXPECT_EQ(record.m_chooserEntries, (std::vector<std::string>{"Air", "Fire"}));
 }
+
+TEST(HeadlessClientTest, MagicSoundsRecordTheirNumbersAndReleaseTheirHandle)
+{
+    SEngineApi engine;
+    std::memset(&engine, 0, sizeof(engine));
+    SClientApi table;
+    std::memset(&table, 0, sizeof(table));
+    GetClientAPI(&engine, &table);
+    int32_t handle = table.m_pSound->LoadSoundEx("sounds\\magic\\fireball", 0, 1, 0, 1);
+    EXPECT_GE(handle, 0);
+    const auto& events = GetHeadlessRecord()->m_events;
+    bool recorded = false;
+    for (const std::string& event : events)
+        recorded = recorded || event == "LoadSoundEx sounds\\magic\\fireball 0 1 0 1";
+    EXPECT_TRUE(recorded);
+    int32_t loaded = handle;
+    table.m_pSound->Release(&handle);
+    EXPECT_EQ(handle, -1);
+    EXPECT_EQ(events.back(), "ReleaseSound " + std::to_string(loaded));
+}
