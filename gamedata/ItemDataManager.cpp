@@ -270,7 +270,10 @@ int CItemDataManager::LoadItem(const char* techName, SItemRecord** out)
     // reader below can leave a handle open.
     uint32_t size = fs->GetSize(handle);
     auto* data = static_cast<uint8_t*>(size != UINT32_MAX ? SysAlloc(size == 0 ? 1 : size) : nullptr);
-    uint32_t read = data != nullptr ? fs->Read(data, size, handle) : 0;
+    uint32_t read = data != nullptr && size != 0 ? fs->Read(data, size, handle) : 0;
+    // A failed read reports no byte as read; never more than was asked for.
+    if (read > size)
+        read = 0;
     fs->Close(&handle);
     if (data == nullptr)
         return 0;
