@@ -92,6 +92,7 @@ class LocationHostStartupTest : public ::testing::Test
         m_dir.Write("Data/levels.pak", BuildPak({{"levels\\multiplayer\\keep\\keep.sef", BuildSef(sef), true},
                                                  {"levels\\lvl\\keep.lvl", BuildLvl(lvl), true},
                                                  mask}));
+        testing_support::WriteMinimalMagicScripts(m_dir);
         char here[4096];
         ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
         m_previous = here;
