@@ -20,8 +20,11 @@ namespace
 {
 constexpr int KINDS = 500;
 constexpr int KIND = 321;
+// A second kind taken in turn with the first, so that no call finds the kind it
+// used last.
+constexpr int OTHER = 322;
 
-// One file in memory, enough for the registry's single load.
+// Every item file reads as the same bytes, enough for the registry's loads.
 class COneFileSystem final : public IFileSystem
 {
   public:
@@ -30,14 +33,14 @@ class COneFileSystem final : public IFileSystem
     {
     }
     int Eof(int) override { return m_position >= m_bytes.size(); }
-    int Exists(const char* name, int) override { return m_name == name; }
+    int Exists(const char* name, int) override { return Matches(name); }
     uint32_t GetSize(int) override { return static_cast<uint32_t>(m_bytes.size()); }
     int32_t Tell(int) override { return static_cast<int32_t>(m_position); }
     const char* GetExtension(const char*, char* out, uint32_t) override { return out; }
     int Open(const char* name, int) override
     {
         m_position = 0;
-        return m_name == name ? 1 : 0;
+        return Matches(name) ? 1 : 0;
     }
     void Close(int* handle) override { *handle = 0; }
     int Seek(int, int32_t offset, int) override
@@ -54,6 +57,8 @@ class COneFileSystem final : public IFileSystem
     }
 
   private:
+    bool Matches(const char* name) const { return std::strncmp(name, m_name.c_str(), m_name.size()) == 0; }
+
     std::string m_name;
     std::string m_bytes;
     std::size_t m_position = 0;
@@ -72,7 +77,7 @@ struct SRegistrySetup
         SItmFile file;
         file.type = 19;
         file.typeWords = {10, 20};
-        fs = new COneFileSystem("items\\data\\" + std::to_string(KIND) + ".itm", WriteItm(file));
+        fs = new COneFileSystem("items\\data\\", WriteItm(file));
         g_pFileSystem = fs;
         techNames = SYS_NEW CNameTable(8);
         for (int i = 0; i < KINDS; ++i)
@@ -81,11 +86,13 @@ struct SRegistrySetup
         items->SetTechNames(techNames);
         // The kind stays loaded: the loop's references come and go above this one.
         items->Register(name.c_str(), KIND);
+        items->Register(other.c_str(), OTHER);
     }
     CItemDataManager* items = nullptr;
     CNameTable* techNames = nullptr;
     COneFileSystem* fs = nullptr;
     std::string name = KindName(KIND);
+    std::string other = KindName(OTHER);
 };
 
 SRegistrySetup& Setup()
@@ -101,6 +108,7 @@ struct SPlainRegistry
     {
         SItemRecord* record;
         uint32_t count;
+        int32_t index; // the name's bound index
     };
     std::unordered_map<std::string, int32_t> techNames;
     std::unordered_map<std::string, SEntry> records;
@@ -111,18 +119,21 @@ struct SPlainRegistry
     {
         for (int i = 0; i < KINDS; ++i)
             techNames.emplace(KindName(i), i);
-        records.emplace(KindName(KIND), SEntry{&record, 1});
+        records.emplace(KindName(KIND), SEntry{&record, 1, KIND});
         indexes.emplace(KIND, KindName(KIND));
+        records.emplace(KindName(OTHER), SEntry{&record, 1, OTHER});
+        indexes.emplace(OTHER, KindName(OTHER));
     }
     int32_t Register(const char* name, int32_t index)
     {
         auto found = records.find(name);
         if (found != records.end())
         {
+            // A known name keeps its first index, whatever the caller gives.
             ++found->second.count;
-            return index == -1 ? techNames.find(name)->second : index;
+            return found->second.index;
         }
-        return -1;
+        return index == -1 ? techNames.find(name)->second : index;
     }
     SItemRecord* FindByIndex(int32_t index)
     {
@@ -195,4 +206,38 @@ void BM_RegisterPair_UnorderedMap(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RegisterPair_UnorderedMap);
+void BM_PeekTwoKinds_Registry(benchmark::State& state)
+{
+    SRegistrySetup& s = Setup();
+    const std::string* names[2] = {&s.name, &s.other};
+    int turn = 0;
+    for (auto _ : state)
+    {
+        int32_t index = s.items->Register(names[turn]->c_str(), -1);
+        SItemRecord* record = s.items->FindByIndex(index);
+        benchmark::DoNotOptimize(record->m_typeWords[1]);
+        // A lookup of the other kind in between, as another item's code would.
+        benchmark::DoNotOptimize(s.items->FindByIndex(turn == 0 ? OTHER : KIND));
+        s.items->UnregisterByIndex(index);
+        turn ^= 1;
+    }
+}
+BENCHMARK(BM_PeekTwoKinds_Registry);
+
+void BM_PeekTwoKinds_UnorderedMap(benchmark::State& state)
+{
+    SPlainRegistry plain;
+    std::string names[2] = {KindName(KIND), KindName(OTHER)};
+    int turn = 0;
+    for (auto _ : state)
+    {
+        int32_t index = plain.Register(names[turn].c_str(), -1);
+        SItemRecord* record = plain.FindByIndex(index);
+        benchmark::DoNotOptimize(record->m_typeWords[1]);
+        benchmark::DoNotOptimize(plain.FindByIndex(turn == 0 ? OTHER : KIND));
+        plain.UnregisterByIndex(index);
+        turn ^= 1;
+    }
+}
+BENCHMARK(BM_PeekTwoKinds_UnorderedMap);
 } // namespace

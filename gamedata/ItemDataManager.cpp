@@ -247,8 +247,20 @@ void CItemDataManager::ReleaseRecord(SItemRecord* record)
     delete record;
 }
 
+void CItemDataManager::Remember(SStrHashEntry* entry, int32_t index)
+{
+    m_recent = {entry, reinterpret_cast<SItemRecord*>(entry->m_value), index};
+}
+
+bool CItemDataManager::IsRecent(const char* techName) const
+{
+    return m_recent.entry != nullptr && techName != nullptr &&
+           std::strcmp(m_recent.entry->m_name, techName) == 0;
+}
+
 int CItemDataManager::FreeItem(SItemRecord** record)
 {
+    m_recent = {};
     ReleaseRecord(*record);
     *record = nullptr;
     m_recordFreed = 1;
@@ -422,21 +434,28 @@ void CItemDataManager::ReadRecord(const uint8_t* data, uint32_t size, SItemRecor
 
 int32_t CItemDataManager::Register(const char* techName, int32_t index)
 {
-    uintptr_t value = 0;
-    if (m_records.Lookup(techName, &value))
+    if (IsRecent(techName))
     {
-        ++reinterpret_cast<SItemRecord*>(value)->m_refCount;
+        ++m_recent.record->m_refCount;
+        return m_recent.index;
+    }
+    if (SStrHashEntry* known = m_records.FindEntry(techName))
+    {
+        ++reinterpret_cast<SItemRecord*>(known->m_value)->m_refCount;
         int32_t bound = 0;
         if (!m_indexTable.GetId(techName, &bound))
             throw CException(kNotIndexed);
+        Remember(known, bound);
         return bound;
     }
     SItemRecord* record = nullptr;
+    SStrHashEntry* entry = nullptr;
     if (LoadItem(techName, &record) == 1)
     {
         record->m_refCount = 1;
         m_records.Set(techName, reinterpret_cast<uintptr_t>(record));
-        if (m_records.FindEntry(techName) == nullptr)
+        entry = m_records.FindEntry(techName);
+        if (entry == nullptr)
         {
             FreeItem(&record);
             throw CException(FormatTemp("Out of memory: can't register \"%s\"", techName));
@@ -445,16 +464,25 @@ int32_t CItemDataManager::Register(const char* techName, int32_t index)
     // LoadItem has thrown for a name the tech names do not hold.
     if (index == -1)
         m_pTechNames->GetId(techName, &index);
-    m_indexTable.Add(techName, static_cast<uint32_t>(index));
+    // The newest binding of a name is the one found by name: remember it only when
+    // this one was made (the index may belong to another name already).
+    if (m_indexTable.Add(techName, static_cast<uint32_t>(index)) && entry != nullptr)
+        Remember(entry, index);
     return index;
 }
 
 void CItemDataManager::ReleaseReference(const char* techName)
 {
-    uintptr_t value = 0;
-    if (!m_records.Lookup(techName, &value))
-        return;
-    auto* record = reinterpret_cast<SItemRecord*>(value);
+    SItemRecord* record = nullptr;
+    if (IsRecent(techName))
+        record = m_recent.record;
+    else
+    {
+        uintptr_t value = 0;
+        if (!m_records.Lookup(techName, &value))
+            return;
+        record = reinterpret_cast<SItemRecord*>(value);
+    }
     if (--record->m_refCount == 0)
     {
         FreeItem(&record);
@@ -476,6 +504,14 @@ void CItemDataManager::UnregisterByName(const char* techName)
 
 void CItemDataManager::UnregisterByIndex(int32_t index)
 {
+    // The recent kind's index is bound to its name; a release that keeps the record
+    // needs nothing else.
+    if (m_recent.entry != nullptr && m_recent.index == index && m_recent.record->m_refCount > 1)
+    {
+        m_recordFreed = 0;
+        --m_recent.record->m_refCount;
+        return;
+    }
     char name[TEXT_BUFFER];
     if (!m_indexTable.GetName(static_cast<uint32_t>(index), name, sizeof(name)))
         return;
@@ -487,6 +523,8 @@ void CItemDataManager::UnregisterByIndex(int32_t index)
 
 SItemRecord* CItemDataManager::FindByIndex(int32_t index)
 {
+    if (m_recent.entry != nullptr && m_recent.index == index)
+        return m_recent.record;
     const char* name = m_indexTable.GetNamePtr(static_cast<uint32_t>(index));
     if (name == nullptr)
         return nullptr;

@@ -99,6 +99,18 @@ class CItemDataManager final : public IItemDataRegistry, public CItemRecordLoade
     uint32_t m_keepCompressed = 1;
 
   private:
+    // The kind used last, so that an item's registration and release, and a peek's
+    // three calls, find it without hashing its name again. Valid while its record is
+    // loaded: every freed record clears it.
+    struct SRecentKind
+    {
+        SStrHashEntry* entry = nullptr; // in m_records
+        SItemRecord* record = nullptr;
+        int32_t index = 0; // the name's bound index
+    };
+    void Remember(SStrHashEntry* entry, int32_t index);
+    bool IsRecent(const char* techName) const;
+
     // Drops one reference of a loaded name; frees the record at the last.
     void ReleaseReference(const char* techName);
     // FreeItem's work on a record that may be partly read.
@@ -108,4 +120,5 @@ class CItemDataManager final : public IItemDataRegistry, public CItemRecordLoade
     CItemSpriteLoader m_sprites;
     CNameTable m_indexTable;
     INameTable* m_pTechNames = nullptr;
+    SRecentKind m_recent;
 };

@@ -735,3 +735,31 @@ TEST(ItemRegistry, DestructionReleasesWhatIsLeft)
         EXPECT_LT(f.manager->Live(), live);
     }
 }
+
+// Two kinds used in turn, by name and by index, with records freed and loaded
+// again in between: every answer is the one of the kind asked for.
+TEST(ItemRegistry, KindsInTurnKeepTheirAnswers)
+{
+    CItemFixture f;
+    f.Item(1, Sword());
+    f.Item(2, Potion());
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        EXPECT_EQ(f.items->Register("ITEM_ONE", -1), 1);
+        EXPECT_EQ(f.items->Register("ITEM_TWO", 7), 7);
+        EXPECT_EQ(f.items->Register("ITEM_ONE", 9), 1);
+        ASSERT_NE(f.items->FindByIndex(1), nullptr);
+        EXPECT_EQ(f.items->FindByIndex(1)->m_type, T_SWORD);
+        EXPECT_EQ(f.items->FindByIndex(7)->m_type, T_POTIONS);
+        EXPECT_EQ(f.items->FindByIndex(1)->m_refCount, 2u);
+        f.items->UnregisterByIndex(7);
+        EXPECT_EQ(f.items->FindByIndex(7), nullptr);
+        f.items->UnregisterByName("ITEM_ONE");
+        EXPECT_EQ(f.items->FindByIndex(1)->m_refCount, 1u);
+        f.items->UnregisterByIndex(1);
+        EXPECT_EQ(f.items->FindByIndex(1), nullptr);
+        EXPECT_EQ(f.items->RecordCount(), 0u);
+        EXPECT_EQ(f.items->IndexCount(), 0u);
+    }
+}
