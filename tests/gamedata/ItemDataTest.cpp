@@ -2,7 +2,6 @@
 // specials, shared pictures, reference counting, and broken files.
 #include "CountingManager.h"
 #include "MemoryFileSystem.h"
-#include "SpriteWriter.h"
 #include "gamedata/ItemDataManager.h"
 #include "runtime/Allocation.h"
 #include "runtime/Exception.h"
@@ -11,6 +10,7 @@
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ItemSpecials.h"
 #include "tools/datatool/ItemWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 

@@ -1,17 +1,17 @@
 // Magic definitions: the magic script's keys, the .mdf word orders, school lists,
 // the name tables, media while referenced, and broken files.
+#include "gamedata/MagicData.h"
 #include "CountingManager.h"
 #include "MemoryFileSystem.h"
-#include "SpriteWriter.h"
 #include "runtime/Exception.h"
 #include "runtime/HostLink.h"
 #include "runtime/Sprite.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ItemSpecials.h"
-#include "gamedata/MagicData.h"
 #include "tools/datatool/MagicWriter.h"
 #include "tools/datatool/SdbWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 
