@@ -114,6 +114,7 @@ void HostStartup()
     g_pPersonData->SetWearManager(g_pWearManager);
     // Server loads the table at every level entry.
     g_pAttackSounds = Required(SYS_NEW CAttackSounds, "the attack sounds");
+    g_pAttackSounds->SetItemSpecials(g_pItemSpecials);
     CreateSkillNames();
     gv_Title->SetString(s_versionText);
     InitNetwork();
