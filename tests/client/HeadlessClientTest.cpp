@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 extern "C" void GetClientAPI(SEngineApi* engine, SClientApi* table);
 extern "C" SHeadlessRecord* GetHeadlessRecord();

@@ -27,6 +27,7 @@ void Install(const CTempDir& dir, const std::string& ini)
     for (const char* file : {"Tarvenhold", "Server.so", "Client.so"})
         testing_support::CopyFile(bin + "/" + file, dir.File(file));
     dir.Write("tarvenhold.ini", ini);
+    testing_support::WriteMinimalMagicScripts(dir);
 }
 
 // The demo game's data, for folders that enter its level.
@@ -120,7 +121,11 @@ TEST(NetworkProgramTest, HostCommandsOnTheGameFolder)
     CTempDir dir;
     Install(dir, "gv_is_multiplayer 0\n");
     dir.Write("Video/.keep", "");
-    dir.Write("scripts/magic.scr", "magic: \"Fire\" school: 1\nmagic: \"Air\"\n");
+    // Whole sections with their phase files (header and five empty phases), since
+    // start-up loads every magic.
+    dir.Write("scripts/magic.scr", "magic: \"Fire\"\n{\n    school \"ELEMENTALS\"\n}\nmagic: \"Air\"\n{\n}\n");
+    dir.Write("magic/Fire.mdf", std::string(28, '\0'));
+    dir.Write("magic/Air.mdf", std::string(28, '\0'));
     std::string header(104, '\0');
     auto save = [&](int version, std::size_t size)
     {
