@@ -23,12 +23,14 @@ void CopyDemo(const CTempDir& dir)
 {
     for (const char* file : {"Data/base.pak", "Data/base.update.1.pak", "Data/items.pak", "scripts/magic.scr",
                              "scripts/magic_schools.scr", "scripts/item_class_specials/specials.scr",
-                             "scripts/item_class_specials/init.scr", "tarvenhold.ini"})
+                             "scripts/item_class_specials/init.scr"})
     {
         std::string bytes;
         ASSERT_TRUE(ReadBinaryFile(DemoFolder() + "/" + file, bytes)) << file;
         dir.Write(file, bytes);
     }
+    // One player over the loopback queue: no test claims the UDP ports.
+    dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\n");
     std::string bin = testing_support::BinaryFolder();
     for (const char* file : {"Tarvenhold", "Server.so", "Client.so"})
         testing_support::CopyFile(bin + "/" + file, dir.File(file));

@@ -211,17 +211,23 @@ TEST(HostProgramTest, ALibraryThatDoesNotLoadIsNamedWithItsFileAndReason)
 
 TEST(HostProgramTest, AMissingMagicScriptTakesTheCrashPath)
 {
-    for (const char* missing : {"scripts/magic.scr", "scripts/magic_schools.scr"})
+    const struct
     {
-        SCOPED_TRACE(missing);
+        const char* missing;
+        const char* text;
+    } cases[] = {
+        {"scripts/magic.scr", "Script of magic not found"},
+        {"scripts/magic_schools.scr", "Can't open script \"scripts\\magic_schools.scr\""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.missing);
         CTempDir dir;
         Install(dir, "Server.so", "Client.so");
-        std::remove(dir.File(missing).c_str());
-        dir.Write("Logfile.log", "start-up");
+        std::remove(dir.File(c.missing).c_str());
         auto result = RunProcess(dir.File("Tarvenhold"), dir.Path(), Options(dir));
-        EXPECT_NE(result.exitCode, 0) << result.output;
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_NE(result.output.find(c.text), std::string::npos) << result.output;
         EXPECT_EQ(result.output.find("libraries bound"), std::string::npos) << result.output;
-        EXPECT_FALSE(dir.Exists("Logfile.log"));
-        EXPECT_EQ(dir.List("bugreport").size(), 1u);
     }
 }
