@@ -67,13 +67,13 @@ void PrepareStartupLines(const CTempDir& dir)
         c = static_cast<char>(x >> 24);
     }
     dir.Write("Data/base.pak", noise);
-    dir.Write("tarvenhold.ini", "sv_fps\n");
+    dir.Write("tarvenhold.ini", "gv_is_multiplayer 0\nsv_fps\n");
     // A log of an earlier run does not survive this one.
     dir.Write("Logfile.log", "an earlier run\n");
 }
 
 const char* const kArchiveLine = "Archive Data\\base.pak left out: not an archive\n";
-const char* const kValueLine = "sv_fps is \"35\"\n";
+const char* const kValueLine = "gv_is_multiplayer is \"0\"\nsv_fps is \"35\"\n";
 } // namespace
 
 TEST(HostProgramTest, AnArchiveLeftOutIsNamedOnTheConsoleAndInTheLogAndTheHostRunsOn)

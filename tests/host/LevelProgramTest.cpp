@@ -6,27 +6,17 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 namespace
 {
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
 
-// The demo game folder copied, with lines added to its configuration. A
-// single-player game: its client meets its server over the loopback queues.
+// The demo game folder copied, as a single-player game: its client meets its server
+// over the loopback queues.
 void CopyDemo(const CTempDir& dir, const std::string& extraLines)
 {
-    std::string demo = __FILE__;
-    demo = demo.substr(0, demo.rfind("/tests/host/")) + "/demo";
-    std::filesystem::copy(demo, dir.Path(),
-                          std::filesystem::copy_options::recursive |
-                              std::filesystem::copy_options::overwrite_existing);
-    std::filesystem::remove(dir.File("Logfile.log"));
-    std::filesystem::remove_all(dir.File("bugreport"));
-    std::ofstream(dir.File("tarvenhold.ini"), std::ios::app) << "gv_is_multiplayer 0\n" << extraLines;
+    testing_support::CopyDemoGame(dir, "gv_is_multiplayer 0\n" + extraLines);
 }
 
 SProcessOptions Options(const CTempDir& dir)

@@ -144,14 +144,13 @@ TEST_F(LocationHostStartupTest, LocationFromAnArchiveAndItsConsoleCommand)
 
 TEST(LocationProgramTest, TheDemoLocationAtTheTerminal)
 {
-    std::string demo = __FILE__;
-    demo = demo.substr(0, demo.rfind("/tests/host/")) + "/demo";
     CTempDir dir;
+    testing_support::CopyDemoGame(dir, "");
     testing_support::SProcessOptions options;
     options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
     options.input = "headless_location demo\nheadless_location ..\\demo\nheadless_location nowhere\n"
                     "headless_location demo\nexit\n";
-    auto result = testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", demo, options);
+    auto result = testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const char* const expected[] = {
         "location demo: ",

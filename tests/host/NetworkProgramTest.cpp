@@ -45,20 +45,6 @@ SProcessOptions Options(const CTempDir& dir)
     return options;
 }
 
-// A port of 127.0.0.1 that nobody holds at the moment.
-int FreePort()
-{
-    plat::SocketsStartup();
-    plat::SocketHandle socket = plat::OpenUdpSocket();
-    plat::SSockAddr address;
-    address.ip[0] = 127;
-    address.ip[3] = 1;
-    plat::BindSocket(socket, address);
-    plat::SSockAddr bound;
-    plat::GetSocketAddress(socket, &bound);
-    plat::CloseSocket(socket);
-    return (bound.port >> 8 | bound.port << 8) & 0xffff;
-}
 
 bool Has(const SProcessResult& result, const std::string& text)
 {
@@ -68,9 +54,9 @@ bool Has(const SProcessResult& result, const std::string& text)
 
 TEST(NetworkProgramTest, ASecondProgramJoinsADedicatedServerOverUdp)
 {
-    const int serverPort = FreePort();
-    const int otherServerPort = FreePort();
-    const int clientPort = FreePort();
+    const int serverPort = testing_support::FreeUdpPort();
+    const int otherServerPort = testing_support::FreeUdpPort();
+    const int clientPort = testing_support::FreeUdpPort();
     CTempDir a;
     CTempDir b;
     // The dedicated server plays the demo level; the joining client loads it too.

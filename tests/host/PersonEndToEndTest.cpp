@@ -14,14 +14,13 @@ namespace
 {
 TEST(PersonEndToEndTest, TheDemoHeroIsComposedAndDrawnAndThePersonListed)
 {
-    std::string root = __FILE__;
-    root = root.substr(0, root.rfind("/tests/host/"));
-    testing_support::CTempDir registry;
+    testing_support::CTempDir game;
+    testing_support::CopyDemoGame(game, "");
     testing_support::SProcessOptions options;
-    options.environment = {"TARVENHOLD_REGISTRY=" + registry.File("none.reg")};
+    options.environment = {"TARVENHOLD_REGISTRY=" + game.File("none.reg")};
     options.input = "headless_hero - ITEM_LEATHER_ARMOR - - -\nheadless_person guard\nexit\n";
     auto result =
-        testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", root + "/demo", options);
+        testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", game.Path(), options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
     for (const char* line : {"Hero key 0x80000001 stance 0 mask 0x10014",

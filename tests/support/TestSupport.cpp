@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include "platform/Module.h"
+#include "platform/Socket.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -244,5 +246,35 @@ void WriteMinimalMagicScripts(const CTempDir& dir)
 {
     dir.Write("scripts/magic.scr", "// no magic\n");
     dir.Write("scripts/magic_schools.scr", "// no schools\n");
+}
+} // namespace testing_support
+
+namespace testing_support
+{
+int FreeUdpPort()
+{
+    plat::SocketsStartup();
+    plat::SocketHandle socket = plat::OpenUdpSocket();
+    plat::SSockAddr address;
+    address.ip[0] = 127;
+    address.ip[3] = 1;
+    plat::BindSocket(socket, address);
+    plat::SSockAddr bound;
+    plat::GetSocketAddress(socket, &bound);
+    plat::CloseSocket(socket);
+    return (bound.port >> 8 | bound.port << 8) & 0xffff;
+}
+
+void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
+{
+    std::string demo = __FILE__;
+    demo = demo.substr(0, demo.rfind("/tests/support/")) + "/demo";
+    std::filesystem::copy(demo, dir.Path(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::remove(dir.File("Logfile.log"));
+    std::filesystem::remove_all(dir.File("bugreport"));
+    std::ofstream(dir.File("tarvenhold.ini"), std::ios::app)
+        << "net_ip 127.0.0.1\nnet_hostport " << FreeUdpPort() << "\nnet_port " << FreeUdpPort() << "\n"
+        << extraLines;
 }
 } // namespace testing_support

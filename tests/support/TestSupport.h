@@ -65,5 +65,11 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
 
 // The folder of the running test binary, where the build puts every binary.
 std::string BinaryFolder();
+// A port of 127.0.0.1 that nobody holds at the moment.
+int FreeUdpPort();
+// The tree's demo game folder copied into the folder, with lines added to its
+// configuration; a game that opens its UDP sockets gets ports nobody holds (and
+// net_ip 127.0.0.1), so that programs run at the same time never clash.
+void CopyDemoGame(const CTempDir& dir, const std::string& extraLines);
 void CopyFile(const std::string& from, const std::string& to);
 } // namespace testing_support
