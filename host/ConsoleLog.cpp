@@ -85,11 +85,14 @@ void UnbindConsoleLog()
 
 void HostConsolePrint(const char* format, ...)
 {
-    char text[2048];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof(text), format != nullptr ? format : "", args);
-    va_end(args);
+    char text[2048] = {};
+    if (format != nullptr)
+    {
+        va_list args;
+        va_start(args, format);
+        std::vsnprintf(text, sizeof(text), format, args);
+        va_end(args);
+    }
     WriteToLog(text);
     if (s_clientPrint != nullptr)
     {
