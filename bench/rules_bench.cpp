@@ -2,6 +2,7 @@
 // resistances, chance to hit) for a person with 20 effects, once for one person
 // and once over 64 persons in turn (every update reselects), against a plain loop
 // that sums the same records by id as often as the getters consult them.
+#include "ClientStandIns.h"
 #include "runtime/Services.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/ItemSpecials.h"
@@ -25,17 +26,6 @@ namespace
 constexpr int PERSONS = 64;
 constexpr int EFFECTS = 20;
 
-class CHeapManager final : public IMemoryManager
-{
-  public:
-    int Shutdown() override { return 0; }
-    void* Alloc(uint32_t size, const char*, int) override { return std::malloc(size ? size : 1); }
-    bool Free(void* block) override
-    {
-        std::free(block);
-        return true;
-    }
-};
 
 class CBenchPerson final : public CServerObject, public IRoleBearer
 {

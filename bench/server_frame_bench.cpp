@@ -2,6 +2,7 @@
 // object is replaced each frame), plus the object states for eight clients,
 // against a plain loop over the same objects calling the same updates and copying
 // the same states.
+#include "ClientStandIns.h"
 #include "runtime/Services.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/MemoryManager.h"
@@ -23,17 +24,6 @@ namespace
 constexpr int OBJECTS = 256;
 constexpr int CLIENTS = 8;
 
-class CHeapManager final : public IMemoryManager
-{
-  public:
-    int Shutdown() override { return 0; }
-    void* Alloc(uint32_t size, const char*, int) override { return std::malloc(size ? size : 1); }
-    bool Free(void* block) override
-    {
-        std::free(block);
-        return true;
-    }
-};
 
 class CWalker final : public CServerObject
 {

@@ -2,6 +2,7 @@
 // against a plain colour-keyed copy of as many pixels as the composed sprites hold,
 // and a cached outfit's acquisition against its unavoidable work done plainly: the
 // key, its text and one hash lookup. Both pairs run in one loop and report ratios.
+#include "ClientStandIns.h"
 #include "MemoryFileSystem.h"
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
@@ -27,20 +28,6 @@ namespace
 const SPixelFormat FORMAT_565 = {11, 0x1f, 5, 0x3f, 0, 0x1f};
 constexpr int32_t ARMOR = 20;
 
-class CBenchSound final : public IClientSound
-{
-  public:
-    int32_t LoadSound(const char*, int32_t forced) override { return forced >= 0 ? forced : m_next++; }
-    void ReleaseAll() override { m_next = 0; }
-    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override
-    {
-        return LoadSound(name, -1);
-    }
-    void Release(int32_t*) override {}
-
-  private:
-    int32_t m_next = 0;
-};
 
 struct SScene
 {
@@ -120,7 +107,7 @@ struct SScene
     }
 
     testing_support::CMemoryFileSystem files;
-    CBenchSound sound;
+    CNumberingSound sound;
     SClientApi client{};
     CNameTable items{8};
     CWearManager wear;

@@ -3,6 +3,7 @@
 // the host hand-over with a display format.
 #pragma once
 
+#include "ClientStandIns.h"
 #include "MemoryFileSystem.h"
 #include "host/DefaultAllocator.h"
 #include "net/NameRegistry.h"
@@ -14,20 +15,6 @@
 
 #include <cstring>
 
-class CFuzzSound final : public IClientSound
-{
-  public:
-    int32_t LoadSound(const char*, int32_t forced) override { return forced >= 0 ? forced : m_next++; }
-    void ReleaseAll() override { m_next = 0; }
-    int32_t LoadSoundEx(const char* name, int32_t, int32_t, int32_t, int32_t) override
-    {
-        return LoadSound(name, -1);
-    }
-    void Release(int32_t*) override {}
-
-  private:
-    int32_t m_next = 0;
-};
 
 // Set up once; each run starts with an empty game folder and sound registry.
 inline testing_support::CMemoryFileSystem& FuzzPersonFolder()
@@ -36,7 +23,7 @@ inline testing_support::CMemoryFileSystem& FuzzPersonFolder()
     {
         CreateDefaultAllocator();
         static testing_support::CMemoryFileSystem files;
-        static CFuzzSound sound;
+        static CNumberingSound sound;
         static SClientApi client{};
         static const SPixelFormat format = {11, 0x1f, 5, 0x3f, 0, 0x1f};
         client.m_pSound = &sound;

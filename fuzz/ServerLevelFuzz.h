@@ -3,6 +3,7 @@
 // the tests' level object for every kind.
 #pragma once
 
+#include "ClientStandIns.h"
 #include "FakeLocation.h"
 #include "LevelObject.h"
 #include "MemoryFileSystem.h"
@@ -25,17 +26,6 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace serverfuzz
 {
-class CHeap final : public IMemoryManager
-{
-  public:
-    int Shutdown() override { return 0; }
-    void* Alloc(uint32_t size, const char*, int) override { return std::malloc(size ? size : 1); }
-    bool Free(void* block) override
-    {
-        std::free(block);
-        return true;
-    }
-};
 
 inline CServerObject* MakeObject()
 {
@@ -58,7 +48,7 @@ struct SBoundServer
             SetObjectMaker(kind, MakeObject);
     }
 
-    CHeap heap;
+    CHeapManager heap;
     testing_support::CMemoryFileSystem files;
     CFakeLocation location;
     SEngineApi engine;
