@@ -71,10 +71,10 @@ TEST(FuzzSeeds, WriteTheItemAndMagicCorpora)
     Seed(root, "magic_script_fuzz", "schools",
          std::string(1, '\1') + WriteMagicSchools({{"DARK", {"x", "fz"}}}));
 
-    Seed(root, "item_class_fuzz", "specials",
+    Seed(root, "item_class_fuzz", "class_list",
          WriteSpecialsScript(
              {{"IDSPEC_LUCK", true, {{"SPECF_TIME_DAY"}, {"SPECF_VALUE_REPLACE", "-", "1", "2.5"}}}},
              {{"T_SWORD", {"IDSPEC_LUCK", "IDSPEC_RAGE"}}}));
-    Seed(root, "item_class_fuzz", "init",
+    Seed(root, "item_class_fuzz", "class_values",
          WriteInitScript({{10, {"a", "b", "c", "d"}}}, {{"IDSPEC_LUCK", "Luck", "of luck", "lucky"}}));
 }

@@ -129,7 +129,7 @@ TEST_F(RoleSystemTest, ANonPersonBetweenTwoCallsForOnePersonLeavesNoZerosBehind)
     EXPECT_EQ(g_pRoleSystem->GetStrength(id), 23);
 }
 
-// The Part's edge cases of one id on base 10, with the time and daylight each
+// The corner cases of one effect record on base 10, with the time and daylight each
 // record is judged at.
 struct SEffectCase
 {
