@@ -85,7 +85,7 @@ class CGameServer final : public IGameServer
     SCellGroup* FindCellGroup(const char* name) const;
     int32_t GetCellGroupCount() const { return static_cast<int32_t>(m_cellGroups.Count()); }
     // The packed state kept for a level (any case of its name), null when none.
-    const CMemStream* FindLevelState(const char* name) const;
+    CMemStream* FindLevelState(const char* name) const;
     int32_t GetLevelCacheCount() const { return static_cast<int32_t>(m_levelCache.Count()); }
     const char* GetLevelName() const { return m_levelName.c_str(); }
     int32_t IsRandomLocation() const { return m_randomLocation; }

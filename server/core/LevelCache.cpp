@@ -152,16 +152,16 @@ void CGameServer::PutLevelState(const char* name, CMemStream* packed)
     m_levelCache.Set(key.c_str(), reinterpret_cast<uintptr_t>(packed));
 }
 
-const CMemStream* CGameServer::FindLevelState(const char* name) const
+CMemStream* CGameServer::FindLevelState(const char* name) const
 {
     uintptr_t entry = 0;
     const std::string key = CacheKey(name);
-    return m_levelCache.Lookup(key.c_str(), &entry) ? reinterpret_cast<const CMemStream*>(entry) : nullptr;
+    return m_levelCache.Lookup(key.c_str(), &entry) ? reinterpret_cast<CMemStream*>(entry) : nullptr;
 }
 
 int32_t CGameServer::RestoreLevel(const char* name, int32_t dropWorldItems)
 {
-    CMemStream* entry = const_cast<CMemStream*>(FindLevelState(name));
+    CMemStream* entry = FindLevelState(name);
     if (entry == nullptr)
         return 0;
     // An entry that does not inflate leaves an empty state: nothing is read of it.
