@@ -36,7 +36,7 @@ const char* const kSoundNames[SOUND_COUNT] = {"rt_fun",   "tb_fun",   "suffer", 
 
 void Print(const std::string& line)
 {
-    Record().m_printed.push_back(line);
+    RecordEvent("%s", line.c_str());
     PrintConsoleLine(line.c_str());
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+constexpr std::size_t MAX_RECORDED_EVENTS = 8192;
+
 struct SHeadlessRecord
 {
     int m_entryCalls = 0;
@@ -22,7 +24,7 @@ struct SHeadlessRecord
     int m_inputInitResult = -1;         // what the last of them gave
     int m_inputUpdates = 0;             // CInput::Update, one a frame
     std::vector<std::string> m_printed; // console lines, Windows-1251 as received
-    std::vector<std::string> m_events;  // calls on the client objects, in order
+    std::vector<std::string> m_events;  // calls on the client objects, in order (the latest ones)
     std::vector<std::string> m_sounds;  // names by handle
     SEngineApi* m_pEngine = nullptr;
     int m_joinedClient = -1; // the client number of the first frame after a game status

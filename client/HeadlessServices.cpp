@@ -23,7 +23,12 @@ void RecordEvent(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    Record().m_events.emplace_back(text);
+    // A game in play records calls every frame: the oldest half goes once the
+    // record is full, so a long run keeps its recent calls in bounded memory.
+    std::vector<std::string>& events = Record().m_events;
+    if (events.size() >= MAX_RECORDED_EVENTS)
+        events.erase(events.begin(), events.begin() + MAX_RECORDED_EVENTS / 2);
+    events.emplace_back(text);
 }
 
 void PrintConsoleLine(const char* text)

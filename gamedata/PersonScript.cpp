@@ -64,7 +64,8 @@ struct SScriptText
     ~SScriptText() { script.Free(); }
 };
 
-// The n of "attack_<n>...", -1 unless it is 0 to 3.
+// The n of "attack_<n>...": 0 to 3, -1 for another number, -2 for a token that is
+// not an attack key at all.
 int AttackIndex(const char* token)
 {
     if (std::strncmp(token, "attack_", 7) != 0)
