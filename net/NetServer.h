@@ -4,6 +4,7 @@
 // reaches Server only through the bound server table of the host link.
 #pragma once
 
+#include "runtime/BitArray.h"
 #include "net/MsgBuffer.h"
 #include "net/NetAddress.h"
 #include "net/NetChannel.h"
@@ -59,25 +60,6 @@ struct SChallenge
     uint32_t m_time;
 };
 
-// One presence bit per number.
-class CBitArray
-{
-  public:
-    explicit CBitArray(int32_t capacity);
-    ~CBitArray();
-    CBitArray(const CBitArray&) = delete;
-    CBitArray& operator=(const CBitArray&) = delete;
-    bool Get(int32_t i) const;
-    void Set(int32_t i);
-    void Clear(int32_t i);
-    void ClearAll();
-
-    uint8_t* m_pBits;
-    int32_t m_capacity;
-    int32_t m_bytes;
-    int32_t m_count;
-};
-
 // The object baselines, indexed by object number.
 class CObjectStateTable
 {
@@ -93,9 +75,8 @@ class CObjectStateTable
     void Store(const SObjectState& state);
 
     SObjectState* m_pStates;
-    CBitArray* m_pPresent;
+    CBitArray m_present;
     int32_t m_capacity;
-    int32_t m_count;
 };
 
 class CNetServer

@@ -41,58 +41,16 @@ SItemInfo OwnedCopy(const SItemInfo& item)
 }
 } // namespace
 
-CBitArray::CBitArray(int32_t capacity) : m_capacity(capacity < 0 ? 0 : capacity), m_count(0)
+CObjectStateTable::CObjectStateTable(int32_t capacity) : m_pStates(nullptr), m_capacity(0)
 {
-    m_bytes = m_capacity / 8 + 1;
-    m_pBits = static_cast<uint8_t*>(SysAlloc(static_cast<std::size_t>(m_bytes)));
-    if (m_pBits == nullptr)
-        throw CException("Out of memory: can't create a bit array");
-    std::memset(m_pBits, 0, static_cast<std::size_t>(m_bytes));
-}
-
-CBitArray::~CBitArray()
-{
-    SysFree(m_pBits);
-}
-
-bool CBitArray::Get(int32_t i) const
-{
-    return i >= 0 && i < m_capacity && (m_pBits[i >> 3] & (1u << (i & 7))) != 0;
-}
-
-void CBitArray::Set(int32_t i)
-{
-    if (i < 0 || i >= m_capacity || Get(i))
-        return;
-    m_pBits[i >> 3] |= static_cast<uint8_t>(1u << (i & 7));
-    ++m_count;
-}
-
-void CBitArray::Clear(int32_t i)
-{
-    if (!Get(i))
-        return;
-    m_pBits[i >> 3] &= static_cast<uint8_t>(~(1u << (i & 7)));
-    --m_count;
-}
-
-void CBitArray::ClearAll()
-{
-    std::memset(m_pBits, 0, static_cast<std::size_t>(m_bytes));
-    m_count = 0;
-}
-
-CObjectStateTable::CObjectStateTable(int32_t capacity)
-    : m_pStates(nullptr), m_pPresent(nullptr), m_capacity(0)
-{
-    m_count = 0;
     m_pStates =
         static_cast<SObjectState*>(SysAlloc(sizeof(SObjectState) * static_cast<std::size_t>(capacity)));
     if (m_pStates == nullptr)
         throw CException("Out of memory: can't create the baselines");
     for (int i = 0; i < capacity; ++i)
         ResetObjectState(&m_pStates[i]);
-    m_pPresent = SYS_NEW CBitArray(capacity);
+    if (!m_present.Create(capacity))
+        throw CException("Out of memory: can't create the baselines");
     m_capacity = capacity;
 }
 
@@ -110,34 +68,32 @@ void CObjectStateTable::Grow(int32_t n)
         throw CException("Out of memory: can't grow the baselines");
     for (int i = 0; i < n; ++i)
         ResetObjectState(&states[i]);
-    CBitArray* present = SYS_NEW CBitArray(n);
-    for (int i = 0; i < m_capacity; ++i)
+    CBitArray present;
+    if (!present.Create(n))
     {
-        states[i] = m_pStates[i];
-        if (m_pPresent != nullptr && m_pPresent->Get(i))
-            present->Set(i);
+        SysFree(states);
+        throw CException("Out of memory: can't grow the baselines");
     }
+    for (int i = 0; i < m_capacity; ++i)
+        states[i] = m_pStates[i];
+    present.CopyFrom(m_present);
+    m_present.Swap(present);
     SysFree(m_pStates);
-    delete m_pPresent;
     m_pStates = states;
-    m_pPresent = present;
     m_capacity = n;
-    m_count = 0;
 }
 
 void CObjectStateTable::Free()
 {
     SysFree(m_pStates);
-    delete m_pPresent;
+    m_present.Free();
     m_pStates = nullptr;
-    m_pPresent = nullptr;
     m_capacity = 0;
-    m_count = 0;
 }
 
 bool CObjectStateTable::Has(int32_t number) const
 {
-    return number >= 0 && number < m_capacity && m_pPresent != nullptr && m_pPresent->Get(number);
+    return number >= 0 && number < m_capacity && m_present.Test(number);
 }
 
 void CObjectStateTable::Store(const SObjectState& state)
@@ -150,7 +106,7 @@ void CObjectStateTable::Store(const SObjectState& state)
     if (number >= m_capacity)
         Grow(number + 5);
     m_pStates[number] = state;
-    m_pPresent->Set(number);
+    m_present.Set(number);
 }
 
 void CNetServer::StoreItemBaseline(const SItemInfo& item)
@@ -313,9 +269,7 @@ void CNetServer::WriteFrameDeltas(const SClientFrame* from, const SClientFrame* 
 
 void CNetServer::CreateBaselines()
 {
-    if (m_objectBaselines.m_pPresent != nullptr)
-        m_objectBaselines.m_pPresent->ClearAll();
-    m_objectBaselines.m_count = 0;
+    m_objectBaselines.m_present.ClearAll();
     IGameServer* game = Game();
     FreeItemBaselines();
     if (game == nullptr)

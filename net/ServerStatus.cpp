@@ -116,8 +116,7 @@ void CNetServer::WriteZombies(SClientConnection*, CMsgBuffer* datagram)
     {
         flags[i] = game->GetObjectFlags(ids[i]);
         // A new object under the same number needs a baseline of its own.
-        if (m_objectBaselines.m_pPresent != nullptr)
-            m_objectBaselines.m_pPresent->Clear(ids[i]);
+        m_objectBaselines.m_present.Clear(ids[i]);
     }
     WriteSvcZombies(*datagram, ids, flags, n);
 }

@@ -1,8 +1,8 @@
-// The bit set of the id-indexed tables: a block of the memory manager and a count.
+// The bit set of the id-indexed tables and the baselines: a block of the memory
+// manager and a count.
 #include "runtime/BitArray.h"
 
-#include "runtime/Services.h"
-#include "runtime/api/MemoryManager.h"
+#include "runtime/Allocation.h"
 
 #include <cstring>
 
@@ -14,11 +14,10 @@ CBitArray::~CBitArray()
 bool CBitArray::Create(int32_t capacity)
 {
     Free();
-    if (capacity < 0 || g_pMemoryManager == nullptr)
+    if (capacity < 0)
         return false;
     const int32_t size = capacity / 8 + 1;
-    auto* bits =
-        static_cast<uint8_t*>(g_pMemoryManager->Alloc(static_cast<uint32_t>(size), __FILE__, __LINE__));
+    auto* bits = static_cast<uint8_t*>(SysAlloc(static_cast<std::size_t>(size), __FILE__, __LINE__));
     if (bits == nullptr)
         return false;
     std::memset(bits, 0, static_cast<size_t>(size));
@@ -30,8 +29,7 @@ bool CBitArray::Create(int32_t capacity)
 
 void CBitArray::Free()
 {
-    if (m_pBits != nullptr && g_pMemoryManager != nullptr)
-        g_pMemoryManager->Free(m_pBits);
+    SysFree(m_pBits);
     m_pBits = nullptr;
     m_capacity = 0;
     m_size = 0;
