@@ -9,7 +9,8 @@
 
 namespace
 {
-// wvsprintf wrote at most this many characters into the 2000-byte buffer.
+// A report line is formatted into a 2000-byte buffer and keeps at most 1024
+// characters, so a long module path cannot push the line past the buffer.
 constexpr std::size_t REPORT_BUFFER_SIZE = 2000;
 constexpr std::size_t REPORT_TEXT_LIMIT = 1024;
 constexpr std::size_t STACK_BUFFER_SIZE = 1000;

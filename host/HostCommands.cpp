@@ -36,7 +36,6 @@ namespace
 constexpr int SAVE_HEADER_SIZE = 104;
 constexpr int SAVE_VERSION_OFFSET = 20;
 constexpr int SAVE_VERSION = 17;
-constexpr int QUEUED_LINE_MAX = 127;
 
 IGameServer* Game()
 {
@@ -267,8 +266,9 @@ void Cmd_Say(CArgList* args)
     char line[600];
     std::snprintf(line, sizeof(line), "cmd broadcast_print %s say: %s",
                   cl_username != nullptr ? cl_username->m_value : "", words);
-    // The queue keeps 127 characters of a line.
-    line[QUEUED_LINE_MAX] = '\0';
+    // The queue refuses a line longer than it holds: a long "say" is cut to fit,
+    // so that it is still said.
+    line[CHostCmdSystem::QUEUE_LINE_LENGTH] = '\0';
     g_pCmdSystem->ExecuteCmd(line, 1);
 }
 

@@ -261,7 +261,8 @@ void CNetClient::ParseServerMessage()
         case SVC_ItemZombies:
         {
             const int count = ReadSvcItemZombieCount(msg);
-            for (int i = 0; i < count; ++i)
+            // The count comes from the server: no more numbers than the message holds.
+            for (int i = 0; i < count && msg.BytesLeft() >= 2; ++i)
             {
                 const int number = msg.ReadShort();
                 if (game != nullptr)

@@ -203,10 +203,14 @@ void CNetClient::Refuse(const char* reason)
     QueueLine("connection_error (Bad server message)");
 }
 
-bool CNetClient::FromServer() const
+bool CNetClient::FromServer()
 {
-    SNetAddress server;
-    return ResolveServer(m_serverName, &server) && server.Equals(m_from);
+    if (std::strcmp(m_resolvedName, m_serverName) != 0)
+    {
+        CopyCut(m_resolvedName, sizeof(m_resolvedName), m_serverName);
+        m_resolved = ResolveServer(m_serverName, &m_resolvedAddress);
+    }
+    return m_resolved && m_resolvedAddress.Equals(m_from);
 }
 
 void CNetClient::ConnectionlessPacket()

@@ -85,6 +85,11 @@ class CNetClient
     int32_t m_state;
     int32_t m_frameCount;
     char m_serverName[260];
+    // The address of the last server name resolved: packets that anyone may send
+    // are checked against it without asking the resolver again.
+    char m_resolvedName[260] = {};
+    SNetAddress m_resolvedAddress{};
+    bool m_resolved = false;
     float m_lastRetry;
     int32_t m_challenge;
     int32_t m_clientNumber;
@@ -104,7 +109,7 @@ class CNetClient
     // The server sent what this client does not take: the connection ends.
     void Refuse(const char* reason);
     // Where the connect request went: only that address may answer.
-    bool FromServer() const;
+    bool FromServer();
     void HandleStuffText(const char* line);
     void HandleSyncCVar(const char* name, const char* value);
     void HandleSoundString(const char* text);

@@ -11,7 +11,8 @@
 // | +2    | port tag    | only in packets the client's channel sends               |
 //
 // An out-of-band packet begins with the long -1 instead of w1. The words are read
-// and written with LoadU32/StoreU32 of the bounded reader.
+// and written with LoadU32/StoreU32 (runtime/ByteReader.h); callers check the
+// packet's length first.
 #pragma once
 
 #include "runtime/ByteReader.h"

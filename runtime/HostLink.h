@@ -1,5 +1,5 @@
 // What the modules below the host (networking, game data) use of it: the frame
-// clock, the bound client library's table and the display's pixel format. The host
+// clock, the bound library tables, the engine table and the display's pixel format. The host
 // hands them over once at start-up with SetHostLink; before that the clock reads 0,
 // no client is bound and no pixel format is known. Server never sets it: it sees the
 // host through the engine table, and its folders may not include this header.
