@@ -23,7 +23,8 @@ class CBitArray
     void Set(int32_t index);
     void Clear(int32_t index);
     void ClearAll();
-    // Copies the bits of the first min(both capacities) indexes; the set count follows.
+    // Sets every bit that is set in the other array (within both capacities); bits
+    // already set here stay set. The set count follows.
     void CopyFrom(const CBitArray& other);
 
     void Swap(CBitArray& other);

@@ -174,62 +174,62 @@ class CGameServer final : public IGameServer
     static constexpr int SEARCH_RING = 512;
     static constexpr int REMOVAL_RING = 256;
 
-    // 1. End sequence.
+    // The end sequence a script started.
     int32_t m_endActive = 0;
     int32_t m_endFinishCode = -1;
     char m_endNextMap[260] = {};
     char m_endNextEntrance[260] = {};
-    // 2.
+    // The current level was entered as a random area.
     int32_t m_randomLocation = 0;
-    // 3. Marked cells and the cell search ring.
+    // Marked cells and the cell search ring of the free-cell search.
     SCell m_markedCells[MARKED_CELLS] = {};
     int32_t m_markedCount = 0;
     int32_t m_markedCapacity = MARKED_CELLS;
     SCell m_searchRing[SEARCH_RING] = {};
     int32_t m_searchHead = 0;
     int32_t m_searchTail = 0;
-    // 4.
+    // The level being left is not cached (a reset game).
     int32_t m_discardLevelState = 1;
-    // 5. The texts of the location's and the global core script (0 while none is
+    // The texts of the location's and the global core script (0 while none is
     // loaded), the frame counter and the periodic-scripts flag.
     char* m_pCoreTexts[2] = {nullptr, nullptr};
     uint32_t m_coreSizes[2] = {0, 0};
     int32_t m_coreFrameCounter = 0;
     int32_t m_periodicScripts = 0;
-    // 6. Entrance points by name.
+    // Entrance points by name.
     CStrHash m_entranceNames{8};
     SEntrancePoint m_entrances[MAX_ENTRANCES];
     int32_t m_entranceCount = 0;
     int32_t m_entranceCapacity = MAX_ENTRANCES;
-    // 7. Cell groups by name; the server object owns them.
+    // Cell groups by name; the server object owns them.
     CStrHash m_cellGroups{8};
-    // 8. Client slots, by the host's client number.
+    // Client slots, by the host's client number.
     CSlotTable<SClientSlot> m_clients;
-    // 9. Removal ring: running counts, the entry is the low eight bits.
+    // Removal ring: running counts, the entry is the low eight bits.
     int32_t m_removalRing[REMOVAL_RING] = {};
     uint32_t m_removalHead = 0;
     uint32_t m_removalTail = 0;
-    // 10.
+    // Init has run; the turn-based request of the current frame.
     int32_t m_initialised = 0;
     int32_t m_turnBasedRequest = 0;
-    // 11, 12. Object ids and the object table.
+    // Object ids and the object table.
     CIdAllocator m_ids;
     CSlotTable<CServerObject> m_objects;
-    // 13, 14.
+    // The level's name; the one-time pass is due at the next frame.
     SText260 m_levelName;
     int32_t m_postLoad = 0;
-    // 15. Regeneration time and flag.
+    // Regeneration time and flag.
     SGameTime m_regenerationTime{};
     int32_t m_regenerationFlag = 0;
-    // 16, 17.
+    // The party's level; the last global-map target.
     int32_t m_partyLevel = 0;
     int32_t m_lastGlobalMapTarget[2] = {-1, -1};
-    // 18. Level cache: folded level name -> packed state (a CMemStream the cache owns).
+    // Level cache: folded level name -> packed state (a CMemStream the cache owns).
     CStrHash m_levelCache{8};
-    // 20, 21.
+    // A click of the player this frame; the dynamic tech names.
     int32_t m_clickFlag = 0;
     CNameTable m_dynamicTechNames{8};
-    // 23, 24.
+    // The entrance the next spawned client arrives at; turn-based mode is on.
     SText260 m_nextSpawnEntrance;
     int32_t m_turnBased = 0;
 
@@ -250,6 +250,9 @@ class CGameServer final : public IGameServer
     void FreeCellGroups();
     void FreeCoreScripts();
     void RestoreObjects(CMemStream& state, int32_t dropWorldItems);
+    // An object that was read but does not enter the table: released and freed,
+    // and its id given back unless the id is to stay taken until the next level.
+    void DiscardObject(CServerObject* object, int32_t id, bool keepId);
 
     // The object under the player's focus this frame, -1 for none.
     int32_t m_focusedObjectId = -1;

@@ -1,5 +1,6 @@
-// The object ids of a level, 0 to 255: handed out from a cursor that moves on, so
-// a freed id comes back only after the search has wrapped around.
+// The object ids of a level, 0 to 255, handed out from a cursor that stays on the
+// id just given: an id freed below the cursor comes back only after the search has
+// wrapped around.
 #pragma once
 
 #include <cstdint>

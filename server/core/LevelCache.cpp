@@ -52,7 +52,7 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
 {
     if (!loadSavedGame && !IsPlainPathComponent(name, MAX_LEVEL_NAME))
         throw CException(FormatTemp("Can't open file '%s'", name != nullptr ? name : ""));
-    // 1. Regeneration counts from the game clock's time once the clock exists.
+    // Regeneration counts from the game clock's time once the clock exists.
     m_ids.Reset();
     m_discardLevelState = 0;
     m_randomLocation = 0;
@@ -209,17 +209,16 @@ void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
         }
         catch (...)
         {
-            object->Release();
-            delete object;
+            DiscardObject(object, id, false);
             throw;
         }
         const bool dropped =
             type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;
-        if (dropped || id < 0 || !RegisterObject(id, object))
-        {
-            object->Release();
-            delete object;
-        }
+        // A dropped item's id stays taken until the next level entry resets the ids.
+        if (dropped)
+            DiscardObject(object, id, true);
+        else if (id < 0 || !RegisterObject(id, object))
+            DiscardObject(object, id, false);
     }
 }
 

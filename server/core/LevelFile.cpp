@@ -113,16 +113,12 @@ void CGameServer::ReadObjectList(CScript* script, int32_t type)
         catch (...)
         {
             // A broken definition leaves the object outside the table: it goes.
-            object->Release();
-            delete object;
+            DiscardObject(object, id, false);
             throw;
         }
         // With all 256 ids in use the object has been read and goes again.
         if (id < 0 || !RegisterObject(id, object))
-        {
-            object->Release();
-            delete object;
-        }
+            DiscardObject(object, id, false);
         // Persons start with full hit points and mana once the person class exists.
     }
 }
@@ -231,6 +227,14 @@ void CGameServer::FreeCoreScripts()
         m_pCoreTexts[i] = nullptr;
         m_coreSizes[i] = 0;
     }
+}
+
+void CGameServer::DiscardObject(CServerObject* object, int32_t id, bool keepId)
+{
+    object->Release();
+    delete object;
+    if (!keepId)
+        m_ids.Free(id);
 }
 
 const SEntrancePoint* CGameServer::FindEntrance(const char* name) const

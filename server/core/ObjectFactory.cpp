@@ -16,11 +16,10 @@ struct SMaker
 // The kinds register here as their classes come; a kind without a maker is known
 // but cannot be made yet.
 SMaker s_makers[] = {
-    {2, nullptr, false},    // persons
-    {4, nullptr, false},    // magic effects
-    {8, nullptr, false},    // items on the ground
-    {0x10, nullptr, false}, // trigger zones and containers
-    {0x20, nullptr, false}, // doors
+    {OBJECT_PERSON, nullptr, false},  {OBJECT_MAGIC, nullptr, false},
+    {OBJECT_ITEM, nullptr, false},    // items on the ground
+    {OBJECT_TRIGGER, nullptr, false}, // trigger zones and containers
+    {OBJECT_DOOR, nullptr, false},
 };
 
 SMaker* Find(int32_t type)

@@ -28,24 +28,24 @@ void CopyName(char (&out)[260], const char* name)
 
 void CGameServer::Frame()
 {
-    // 1. The one-time pass after a level was entered or a game loaded.
+    // The one-time pass after a level was entered or a game loaded.
     if (m_postLoad)
     {
         ForEachObject([](CServerObject& object) { object.OnLevelEntered(); });
         m_postLoad = 0;
     }
-    // 2.
+    // A request for turn-based mode lasts one frame.
     m_turnBasedRequest = 0;
 
-    // 6. Every object, taking after each the next used id above it: objects added
+    // Every object, taking after each the next used id above it: objects added
     // with a higher id are updated in this frame, removed ones are skipped.
     ForEachObject([](CServerObject& object) { object.Update(); });
 
-    // 10, 11.
+    // Finished objects leave, then the turn-based mode follows this frame's request.
     FlushRemovals();
     SetTurnBased(0);
 
-    // 12. An area transition the client library left in the start information.
+    // An area transition the client library left in the start information.
     if (CGameStartInfo* start = StartInfo())
     {
         SGameTime time{};
@@ -61,7 +61,7 @@ void CGameServer::Frame()
         }
     }
 
-    // 13. The object under the player's focus.
+    // The object under the player's focus.
     m_focusedObjectId = -1;
     if (GetClientGame() != nullptr)
     {

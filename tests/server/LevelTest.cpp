@@ -487,6 +487,8 @@ TEST_F(LevelTest, AnObjectWhoseDefinitionBreaksIsFreed)
         {
             EXPECT_NE(std::string(e.GetMessage()).find("Expecting token"), std::string::npos);
         }
+        // Its id went back to the allocator with it.
+        EXPECT_EQ(Server().AllocObjectId(), 0);
         Server().SetDiscardLevelState(1);
         Server().UnloadLevel();
         after = m_fake.m_memory.Live();
