@@ -26,7 +26,6 @@ namespace
 constexpr int PERSONS = 64;
 constexpr int EFFECTS = 20;
 
-
 class CBenchPerson final : public CServerObject, public IRoleBearer
 {
   public:
@@ -92,7 +91,7 @@ struct SRulesBench
         g_pGameServer->Init();
         for (int i = 0; i < PERSONS; ++i)
         {
-            const int32_t id = g_pGameServer->AllocObjectId();
+            const int32_t id = g_pGameServer->Objects().AllocId();
             auto* person = new CBenchPerson;
             person->m_state.m_id = id;
             person->m_state.m_type = OBJECT_PERSON;
@@ -101,7 +100,7 @@ struct SRulesBench
             person->m_data.m_words[ROLE_EXPERIENCE] = 1000 * i;
             person->m_data.m_words[ROLE_SKILLS + static_cast<int32_t>(SKILL_TACTIC)] = i % 11;
             FillEffects(person->m_own, i);
-            g_pGameServer->RegisterObject(id, person);
+            g_pGameServer->Objects().Register(id, person);
             persons.push_back(person);
         }
     }

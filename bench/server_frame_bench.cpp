@@ -24,7 +24,6 @@ namespace
 constexpr int OBJECTS = 256;
 constexpr int CLIENTS = 8;
 
-
 class CWalker final : public CServerObject
 {
   public:
@@ -47,7 +46,7 @@ struct SServerBench
         server = g_pGameServer;
         server->Init();
         for (int id = 0; id < OBJECTS; ++id)
-            Place(server->AllocObjectId());
+            Place(server->Objects().AllocId());
     }
     ~SServerBench()
     {
@@ -60,7 +59,7 @@ struct SServerBench
         walker->m_state.m_id = id;
         walker->m_state.m_type = OBJECT_PERSON;
         walker->m_state.m_y = id * 9;
-        server->RegisterObject(id, walker);
+        server->Objects().Register(id, walker);
     }
 
     CHeapManager memory;
@@ -78,9 +77,9 @@ void BM_ServerFrame(benchmark::State& state)
     {
         // One object finishes and another takes its place each frame.
         const int32_t victim = replaced++ % OBJECTS;
-        bench.server->QueueObjectRemoval(victim);
+        bench.server->Objects().QueueRemoval(victim);
         bench.server->Frame();
-        bench.Place(bench.server->AllocObjectId());
+        bench.Place(bench.server->Objects().AllocId());
         for (int client = 0; client < CLIENTS; ++client)
             benchmark::DoNotOptimize(bench.server->GetObjectStates(client, bench.states.data()));
         benchmark::ClobberMemory();

@@ -12,18 +12,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto* packed = SYS_NEW CMemStream;
     packed->WriteCompressed(raw, 3);
     packed->Seek(0, 0);
-    server.PutLevelState("fz", packed);
+    server.LevelCache().Put("fz", packed);
     try
     {
-        server.RestoreLevel("fz", size % 2);
+        server.LevelCache().Restore("fz", size % 2);
     }
     catch (const CException&)
     {
     }
     for (int32_t id = server.GetFirstObjectId(); id >= 0; id = server.GetNextObjectId(id))
-        (void)server.GetObject(id)->m_techName.c_str();
-    server.SetDiscardLevelState(1);
+        (void)server.Objects().Get(id)->m_techName.c_str();
+    server.Level().SetDiscardState(1);
     server.UnloadLevel();
-    server.ClearLevelCache();
+    server.LevelCache().Clear();
     return 0;
 }

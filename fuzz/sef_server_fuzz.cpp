@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         try
         {
             if (restore)
-                server.ReadLevelSectionsForRestore("fz");
+                server.Level().ReadSectionsForRestore("fz");
             else
                 server.EnterLevel("fz", 0);
         }
@@ -24,11 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         for (int32_t id = server.GetFirstObjectId(); id >= 0; id = server.GetNextObjectId(id))
             (void)server.GetObjectState(id)->m_values[0];
-        if (const SCellGroup* group = server.FindCellGroup("g"))
+        if (const SCellGroup* group = server.Level().FindCellGroup("g"))
             for (int32_t i = 0; i < group->count; ++i)
                 (void)group->cells[i].x;
-        (void)server.FindEntrance("e");
-        server.SetDiscardLevelState(1);
+        (void)server.Level().FindEntrance("e");
+        server.Level().SetDiscardState(1);
         server.UnloadLevel();
     }
     return 0;

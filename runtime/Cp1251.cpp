@@ -110,3 +110,20 @@ std::string Utf8ToCp1251(const char* text)
     }
     return out;
 }
+
+char Cp1251ToLower(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'A' && byte <= 'Z') || (byte >= 0xC0 && byte <= 0xDF))
+        return static_cast<char>(byte + 0x20);
+    // The capitals of 0x80 to 0xBF have their small letters elsewhere in that range.
+    static constexpr unsigned char kPairs[][2] = {
+        {0x80, 0x90}, {0x81, 0x83}, {0x8A, 0x9A}, {0x8C, 0x9C}, {0x8D, 0x9D},
+        {0x8E, 0x9E}, {0x8F, 0x9F}, {0xA1, 0xA2}, {0xA3, 0xBC}, {0xA5, 0xB4},
+        {0xA8, 0xB8}, {0xAA, 0xBA}, {0xAF, 0xBF}, {0xB2, 0xB3}, {0xBD, 0xBE},
+    };
+    for (const auto& pair : kPairs)
+        if (pair[0] == byte)
+            return static_cast<char>(pair[1]);
+    return c;
+}

@@ -1,5 +1,5 @@
-// Entering and leaving levels, and the level cache: one packed state per level the
-// party has left, found again under its name in any case.
+// The level cache: one packed state per level the party has left, found again
+// under its name in any case.
 //
 // A cached state is one compressed substream whose raw bytes are three blocks:
 //   "BT_PNAME"  the technical name of every stored person (u32 length, characters),
@@ -9,28 +9,24 @@
 //               ended by the i32 value 1 (or by the end of the data)
 // Persons, items on the ground, triggers and doors are stored (type & 0x3a); magic
 // effects and finished objects never are.
+#include "server/core/LevelCache.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
+#include "runtime/Cp1251.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
-#include "runtime/PathComponent.h"
-#include "runtime/api/IAttackSounds.h"
-#include "runtime/api/IPersonData.h"
+#include "runtime/MemStream.h"
 #include "runtime/api/LocationMap.h"
-#include "server/core/ClientCalls.h"
-#include "server/core/GameServer.h"
+#include "server/core/Level.h"
 #include "server/core/ObjectFactory.h"
+#include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
-#include "server/rules/ServerRoleSystem.h"
 
-#include <cctype>
 #include <cstring>
 #include <string>
 
 namespace
 {
-// A level name becomes a folder, a script path and a cache key.
-constexpr size_t MAX_LEVEL_NAME = 117;
 constexpr int32_t END_OF_OBJECTS = 1;
 
 // Level names compare without regard to case: the cache keeps them folded.
@@ -38,7 +34,7 @@ std::string CacheKey(const char* name)
 {
     std::string key(name != nullptr ? name : "");
     for (char& c : key)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = Cp1251ToLower(c);
     return key;
 }
 
@@ -48,71 +44,11 @@ bool IsStored(const CServerObject& object)
 }
 } // namespace
 
-void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
-{
-    if (!loadSavedGame && !IsPlainPathComponent(name, MAX_LEVEL_NAME))
-        throw CException(FormatTemp("Can't open file '%s'", name != nullptr ? name : ""));
-    // Regeneration counts from the game clock's time once the clock exists.
-    m_ids.Reset();
-    m_discardLevelState = 0;
-    m_randomLocation = 0;
-    m_clickFlag = 0;
-    std::memset(&m_regenerationTime, 0, sizeof(m_regenerationTime));
-    if (g_pEngine != nullptr && g_pEngine->m_pAttackSounds != nullptr)
-        g_pEngine->m_pAttackSounds->Load();
-    if (g_pRoleSystem != nullptr)
-        g_pRoleSystem->Reset();
-
-    if (loadSavedGame)
-        ClientPrint("Server: saved games are not built yet");
-    else
-    {
-        m_levelName.Assign(name);
-        if (gv_random_location != nullptr && gv_random_location->m_nValue != 0)
-        {
-            LoadLevel(name);
-            gv_random_location->SetInt(0);
-            m_randomLocation = 1;
-        }
-        else if (!RestoreLevel(name, 1))
-            LoadLevel(name);
-    }
-    LoadCoreScripts();
-    m_periodicScripts = 0;
-    m_postLoad = 1;
-}
-
-void CGameServer::UnloadLevel()
-{
-    if (g_pEngine != nullptr && g_pEngine->m_pPersonData != nullptr)
-        g_pEngine->m_pPersonData->MarkAllForReload();
-    if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
-        g_pEngine->m_pfnResetSounds();
-    EnterRealTime();
-    m_turnBasedRequest = 0;
-    m_postLoad = 0;
-
-    const char* location = g_pLocation != nullptr ? g_pLocation->GetName() : nullptr;
-    if (!m_discardLevelState && !m_randomLocation && location != nullptr && location[0] != '\0')
-        WriteLevelState();
-
-    ReleaseObjects();
-    DeleteClientSlots();
-
-    FreeCellGroups();
-    ClearEntrances();
-    FreeCoreScripts();
-
-    if (gv_change_location != nullptr)
-        gv_change_location->SetInt(0);
-    ExecuteServerLine("gv_pause 1", 0);
-}
-
-void CGameServer::WriteLevelState()
+void CLevelCache::Write()
 {
     CBlockStream state;
     state.BeginBlock("BT_PNAME");
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+    for (int32_t id = m_objects.First(); id >= 0; id = m_objects.Next(id))
     {
         const CServerObject* object = m_objects.Get(id);
         if (IsStored(*object) && object->IsPerson())
@@ -120,10 +56,11 @@ void CGameServer::WriteLevelState()
     }
     state.WriteString("");
     state.BeginBlock("BT_RGINF");
-    state.WriteLong(m_regenerationFlag);
-    state.Write(&m_regenerationTime, sizeof(m_regenerationTime));
+    state.WriteLong(m_level.GetRegenerationFlag());
+    const SGameTime regeneration = m_level.GetRegenerationTime();
+    state.Write(&regeneration, sizeof(regeneration));
     state.BeginBlock("BT_ENTS ");
-    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
+    for (int32_t id = m_objects.First(); id >= 0; id = m_objects.Next(id))
     {
         CServerObject* object = m_objects.Get(id);
         if (!IsStored(*object))
@@ -140,28 +77,28 @@ void CGameServer::WriteLevelState()
     packed->WriteCompressed(state, 3);
     packed->Seek(0, 0);
 
-    PutLevelState(g_pLocation->GetName(), packed);
+    Put(g_pLocation->GetName(), packed);
 }
 
-void CGameServer::PutLevelState(const char* name, CMemStream* packed)
+void CLevelCache::Put(const char* name, CMemStream* packed)
 {
     const std::string key = CacheKey(name);
     uintptr_t old = 0;
-    if (m_levelCache.Lookup(key.c_str(), &old))
+    if (m_entries.Lookup(key.c_str(), &old))
         delete reinterpret_cast<CMemStream*>(old);
-    m_levelCache.Set(key.c_str(), reinterpret_cast<uintptr_t>(packed));
+    m_entries.Set(key.c_str(), reinterpret_cast<uintptr_t>(packed));
 }
 
-CMemStream* CGameServer::FindLevelState(const char* name) const
+CMemStream* CLevelCache::Find(const char* name) const
 {
     uintptr_t entry = 0;
     const std::string key = CacheKey(name);
-    return m_levelCache.Lookup(key.c_str(), &entry) ? reinterpret_cast<CMemStream*>(entry) : nullptr;
+    return m_entries.Lookup(key.c_str(), &entry) ? reinterpret_cast<CMemStream*>(entry) : nullptr;
 }
 
-int32_t CGameServer::RestoreLevel(const char* name, int32_t dropWorldItems)
+int32_t CLevelCache::Restore(const char* name, int32_t dropWorldItems)
 {
-    CMemStream* entry = FindLevelState(name);
+    CMemStream* entry = Find(name);
     if (entry == nullptr)
         return 0;
     // An entry that does not inflate leaves an empty state: nothing is read of it.
@@ -171,7 +108,7 @@ int32_t CGameServer::RestoreLevel(const char* name, int32_t dropWorldItems)
     entry->Seek(0, 0);
 
     g_pLocation->Load(name);
-    ReadLevelSectionsForRestore(name);
+    m_level.ReadSectionsForRestore(name);
 
     // Without the game clock no level is due to regenerate; a level that
     // regenerated on its last visit keeps the time it did.
@@ -180,16 +117,16 @@ int32_t CGameServer::RestoreLevel(const char* name, int32_t dropWorldItems)
         const int32_t storedFlag = state.ReadLong(0);
         SGameTime storedTime{};
         if (state.Read(&storedTime, sizeof(storedTime)) == sizeof(storedTime) && storedFlag != 0)
-            m_regenerationTime = storedTime;
+            m_level.SetRegenerationTime(storedTime);
     }
-    m_regenerationFlag = 0;
+    m_level.SetRegenerationFlag(0);
 
     if (state.FindBlock("BT_ENTS "))
         RestoreObjects(state, dropWorldItems);
     return 1;
 }
 
-void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
+void CLevelCache::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
 {
     for (;;)
     {
@@ -201,7 +138,7 @@ void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
         CServerObject* object = CreateServerObject(type);
         if (object == nullptr)
             return;
-        const int32_t id = m_ids.Alloc();
+        const int32_t id = m_objects.AllocId();
         object->m_state.m_id = id;
         try
         {
@@ -209,20 +146,25 @@ void CGameServer::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
         }
         catch (...)
         {
-            DiscardObject(object, id, false);
+            m_objects.Discard(object, id, false);
             throw;
         }
         const bool dropped =
             type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;
         // A dropped item's id stays taken until the next level entry resets the ids.
         if (dropped)
-            DiscardObject(object, id, true);
-        else if (id < 0 || !RegisterObject(id, object))
-            DiscardObject(object, id, false);
+            m_objects.Discard(object, id, true);
+        else if (id < 0 || !m_objects.Register(id, object))
+            m_objects.Discard(object, id, false);
     }
 }
 
-void CGameServer::ClearLevelCache()
+void CLevelCache::Clear()
 {
-    DeleteValuesAndClear<CMemStream>(m_levelCache);
+    DeleteValuesAndClear<CMemStream>(m_entries);
+}
+
+CLevelCache::~CLevelCache()
+{
+    Clear();
 }

@@ -10,8 +10,9 @@
 #include "runtime/FormatTemp.h"
 #include "runtime/Script.h"
 #include "runtime/api/LocationMap.h"
-#include "server/core/GameServer.h"
+#include "server/core/Level.h"
 #include "server/core/ObjectFactory.h"
+#include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerSettings.h"
 
@@ -54,7 +55,7 @@ int32_t ParseDirection(const char* name)
     return 0;
 }
 
-void CGameServer::LoadLevel(const char* name)
+void CLevel::Load(const char* name)
 {
     g_pLocation->Load(name);
     // The path finder and the weather take the grid and the weather here once
@@ -89,7 +90,7 @@ void CGameServer::LoadLevel(const char* name)
     script.Free();
 }
 
-void CGameServer::ReadObjectList(CScript* script, int32_t type)
+void CLevel::ReadObjectList(CScript* script, int32_t type)
 {
     char token[CScript::BUFFER_SIZE];
     for (;;)
@@ -104,7 +105,7 @@ void CGameServer::ReadObjectList(CScript* script, int32_t type)
         CServerObject* object = CreateServerObject(type);
         if (object == nullptr)
             throw CException(FormatTemp("Can't create object of type %d", type));
-        const int32_t id = m_ids.Alloc();
+        const int32_t id = m_objects.AllocId();
         object->m_state.m_id = id;
         try
         {
@@ -113,17 +114,17 @@ void CGameServer::ReadObjectList(CScript* script, int32_t type)
         catch (...)
         {
             // A broken definition leaves the object outside the table: it goes.
-            DiscardObject(object, id, false);
+            m_objects.Discard(object, id, false);
             throw;
         }
         // With all 256 ids in use the object has been read and goes again.
-        if (id < 0 || !RegisterObject(id, object))
-            DiscardObject(object, id, false);
+        if (id < 0 || !m_objects.Register(id, object))
+            m_objects.Discard(object, id, false);
         // Persons start with full hit points and mana once the person class exists.
     }
 }
 
-void CGameServer::ReadEntrances(CScript* script)
+void CLevel::ReadEntrances(CScript* script)
 {
     char token[CScript::BUFFER_SIZE];
     for (;;)
@@ -150,7 +151,7 @@ void CGameServer::ReadEntrances(CScript* script)
     }
 }
 
-void CGameServer::ReadCellGroups(CScript* script)
+void CLevel::ReadCellGroups(CScript* script)
 {
     char token[CScript::BUFFER_SIZE];
     for (;;)
@@ -191,7 +192,7 @@ void CGameServer::ReadCellGroups(CScript* script)
     }
 }
 
-void CGameServer::ReadLevelSectionsForRestore(const char* name)
+void CLevel::ReadSectionsForRestore(const char* name)
 {
     CScript script;
     try
@@ -208,56 +209,4 @@ void CGameServer::ReadLevelSectionsForRestore(const char* name)
         throw;
     }
     script.Free();
-}
-
-void CGameServer::LoadCoreScripts()
-{
-    FreeCoreScripts();
-    const std::string local = FormatTemp("%s\\scripts\\core.scr", g_pLocation->GetFolder());
-    m_pCoreTexts[0] = LoadFileToMemory(local.c_str(), &m_coreSizes[0]);
-    m_pCoreTexts[1] = LoadFileToMemory("scripts\\dialogs_special\\core.scr", &m_coreSizes[1]);
-    // The runners open on these texts once the script interpreter exists.
-}
-
-void CGameServer::FreeCoreScripts()
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        SysFree(m_pCoreTexts[i]);
-        m_pCoreTexts[i] = nullptr;
-        m_coreSizes[i] = 0;
-    }
-}
-
-void CGameServer::DiscardObject(CServerObject* object, int32_t id, bool keepId)
-{
-    object->Release();
-    delete object;
-    if (!keepId)
-        m_ids.Free(id);
-}
-
-const SEntrancePoint* CGameServer::FindEntrance(const char* name) const
-{
-    uintptr_t index = 0;
-    if (!m_entranceNames.Lookup(name, &index) || static_cast<int32_t>(index) >= m_entranceCount)
-        return nullptr;
-    return &m_entrances[index];
-}
-
-SCellGroup* CGameServer::FindCellGroup(const char* name) const
-{
-    uintptr_t group = 0;
-    return m_cellGroups.Lookup(name, &group) ? reinterpret_cast<SCellGroup*>(group) : nullptr;
-}
-
-void CGameServer::ClearEntrances()
-{
-    m_entranceCount = 0;
-    m_entranceNames.Clear();
-}
-
-void CGameServer::FreeCellGroups()
-{
-    DeleteValuesAndClear<SCellGroup>(m_cellGroups);
 }

@@ -7,6 +7,7 @@
 #include "server/rules/IRoleBearer.h"
 
 #include <algorithm>
+#include <cstring>
 
 CServerRoleSystem* g_pRoleSystem = nullptr;
 
@@ -20,10 +21,18 @@ IRoleBearer* CServerRoleSystem::FindBearer(int32_t id)
 {
     if (g_pGameServer == nullptr)
         return nullptr;
-    CServerObject* object = g_pGameServer->GetObject(id);
+    CServerObject* object = g_pGameServer->Objects().Get(id);
     if (object == nullptr || !object->IsPerson())
         return nullptr;
     return dynamic_cast<IRoleBearer*>(object);
+}
+
+void CServerRoleSystem::OnObjectRemoved(int32_t id)
+{
+    if (id != m_selectedId)
+        return;
+    m_selectedId = -1;
+    std::memset(&m_selected, 0, sizeof(m_selected));
 }
 
 int32_t CServerRoleSystem::GetBlowCounter(int32_t)

@@ -3,11 +3,12 @@
 // clients or the blow counters answers "none" (-1, null, 0, condition 100).
 #pragma once
 
+#include "server/core/ObjectTable.h"
 #include "server/rules/RoleSystem.h"
 
 class IRoleBearer;
 
-class CServerRoleSystem final : public CRoleSystem
+class CServerRoleSystem final : public CRoleSystem, public IObjectRemovalListener
 {
   public:
     CServerRoleSystem() = default;
@@ -38,6 +39,10 @@ class CServerRoleSystem final : public CRoleSystem
     int32_t UseItem(int32_t userId, int32_t itemId, int32_t targetId) override; // 21
     int32_t CanUseItem(int32_t id, int32_t itemId) override;                    // 22
     // clang-format on
+
+    // A removed person's record goes at once: its id may come back as another
+    // object, which must be loaded afresh.
+    void OnObjectRemoved(int32_t id) override;
 
     // The person of an object id, null for a free id or another kind of object.
     static IRoleBearer* FindBearer(int32_t id);

@@ -8,10 +8,10 @@
 #include "runtime/Exception.h"
 #include "runtime/MemStream.h"
 #include "runtime/Script.h"
-#include "server/core/ObjectFactory.h"
-#include "server/rules/ServerRoleSystem.h"
 #include "runtime/api/IAttackSounds.h"
 #include "runtime/api/IPersonData.h"
+#include "server/core/ObjectFactory.h"
+#include "server/rules/ServerRoleSystem.h"
 #include "tools/datatool/LocationWriter.h"
 
 #include <cstring>
@@ -74,7 +74,7 @@ class LevelTest : public ServerTest
         std::map<std::string, std::pair<int32_t, int32_t>> objects;
         for (int32_t id = Server().GetFirstObjectId(); id >= 0; id = Server().GetNextObjectId(id))
         {
-            const CServerObject* object = Server().GetObject(id);
+            const CServerObject* object = Server().Objects().Get(id);
             objects[object->m_techName.c_str()] = {object->m_state.m_type, object->m_state.m_values[0]};
         }
         return objects;
@@ -82,7 +82,7 @@ class LevelTest : public ServerTest
     // The raw block stream of a cached level.
     std::string RawState(const char* level)
     {
-        const CMemStream* packed = Server().FindLevelState(level);
+        const CMemStream* packed = Server().LevelCache().Find(level);
         if (packed == nullptr)
             return "";
         CMemStream copy;
@@ -100,7 +100,7 @@ class LevelTest : public ServerTest
         CMemStream* packed = new CMemStream;
         packed->WriteCompressed(source, 3);
         packed->Seek(0, 0);
-        Server().PutLevelState(level, packed);
+        Server().LevelCache().Put(level, packed);
     }
 
     CFakeLocation m_location;
@@ -144,25 +144,25 @@ TEST_F(LevelTest, AFreshLevelHasItsObjectsEntrancesAndCellGroups)
     AddSef("town", Town());
     Server().EnterLevel("town", 0);
     EXPECT_EQ(m_location.m_loads, (std::vector<std::string>{"town"}));
-    EXPECT_STREQ(Server().GetLevelName(), "town");
+    EXPECT_STREQ(Server().Level().GetName(), "town");
     using Objects = std::map<std::string, std::pair<int32_t, int32_t>>;
     EXPECT_EQ(this->Objects(), (Objects{{"Smith", {OBJECT_PERSON, 5}},
                                         {"Guard", {OBJECT_PERSON, 9}},
                                         {"Chest", {OBJECT_TRIGGER, 2}},
                                         {"Gate", {OBJECT_DOOR, 1}}}));
-    const SEntrancePoint* south = Server().FindEntrance("south");
+    const SEntrancePoint* south = Server().Level().FindEntrance("south");
     ASSERT_NE(south, nullptr);
     EXPECT_EQ(south->x, 12);
     EXPECT_EQ(south->y, 7);
     EXPECT_EQ(south->direction, 3);
-    EXPECT_EQ(Server().FindEntrance("GM")->direction, 6);
-    SCellGroup* group = Server().FindCellGroup("gate_cells");
+    EXPECT_EQ(Server().Level().FindEntrance("GM")->direction, 6);
+    SCellGroup* group = Server().Level().FindCellGroup("gate_cells");
     ASSERT_NE(group, nullptr);
     ASSERT_EQ(group->count, 2);
     EXPECT_EQ(group->cells[1].y, 6);
     EXPECT_EQ(group->capacity, 50);
     // The post-load pass runs at the next frame; the periodic scripts wait for a client.
-    EXPECT_EQ(Server().ArePeriodicScriptsEnabled(), 0);
+    EXPECT_EQ(Server().Level().ArePeriodicScriptsEnabled(), 0);
 }
 
 TEST_F(LevelTest, EntrancesCellsAndGroupsStopAtTheirLimits)
@@ -180,15 +180,15 @@ TEST_F(LevelTest, EntrancesCellsAndGroupsStopAtTheirLimits)
         sef.groups.push_back(SSefGroup{"g" + std::to_string(i), {{i, i}}});
     AddSef("big", sef);
     Server().EnterLevel("big", 0);
-    EXPECT_EQ(Server().GetEntranceCount(), 50);
-    EXPECT_NE(Server().FindEntrance("e49"), nullptr);
-    EXPECT_EQ(Server().FindEntrance("e50"), nullptr);
-    EXPECT_EQ(Server().FindEntrance("e3")->x, 3);
-    EXPECT_EQ(Server().FindCellGroup("wide")->count, 50);
-    EXPECT_EQ(Server().FindCellGroup("wide")->cells[49].y, 98);
-    EXPECT_EQ(Server().GetCellGroupCount(), 256);
-    EXPECT_NE(Server().FindCellGroup("g254"), nullptr);
-    EXPECT_EQ(Server().FindCellGroup("g255"), nullptr); // the 257th group
+    EXPECT_EQ(Server().Level().GetEntranceCount(), 50);
+    EXPECT_NE(Server().Level().FindEntrance("e49"), nullptr);
+    EXPECT_EQ(Server().Level().FindEntrance("e50"), nullptr);
+    EXPECT_EQ(Server().Level().FindEntrance("e3")->x, 3);
+    EXPECT_EQ(Server().Level().FindCellGroup("wide")->count, 50);
+    EXPECT_EQ(Server().Level().FindCellGroup("wide")->cells[49].y, 98);
+    EXPECT_EQ(Server().Level().GetCellGroupCount(), 256);
+    EXPECT_NE(Server().Level().FindCellGroup("g254"), nullptr);
+    EXPECT_EQ(Server().Level().FindCellGroup("g255"), nullptr); // the 257th group
 }
 
 TEST_F(LevelTest, TheScriptIsReadBehindItsPackAndEverySectionCounts)
@@ -205,13 +205,13 @@ TEST_F(LevelTest, TheScriptIsReadBehindItsPackAndEverySectionCounts)
     Server().EnterLevel("odd", 0);
     using Objects = std::map<std::string, std::pair<int32_t, int32_t>>;
     EXPECT_EQ(this->Objects(), (Objects{{"A", {OBJECT_PERSON, 2}}, {"B", {OBJECT_PERSON, 3}}}));
-    EXPECT_EQ(Server().GetCellGroupCount(), 1);
-    EXPECT_EQ(Server().FindCellGroup("g")->count, 2);
-    EXPECT_EQ(Server().FindCellGroup("g")->cells[0].x, 7);
+    EXPECT_EQ(Server().Level().GetCellGroupCount(), 1);
+    EXPECT_EQ(Server().Level().FindCellGroup("g")->count, 2);
+    EXPECT_EQ(Server().Level().FindCellGroup("g")->cells[0].x, 7);
     // A repeated name maps to the later entrance; 12.5 reads as 12.
-    EXPECT_EQ(Server().GetEntranceCount(), 2);
-    EXPECT_EQ(Server().FindEntrance("p")->x, 4);
-    EXPECT_EQ(Server().FindEntrance("p")->direction, 7);
+    EXPECT_EQ(Server().Level().GetEntranceCount(), 2);
+    EXPECT_EQ(Server().Level().FindEntrance("p")->x, 4);
+    EXPECT_EQ(Server().Level().FindEntrance("p")->direction, 7);
     Server().UnloadLevel();
 
     // Restored from the cache, the entrances and groups are read wherever they stand.
@@ -220,13 +220,13 @@ TEST_F(LevelTest, TheScriptIsReadBehindItsPackAndEverySectionCounts)
                     "pack: \"front\"\n"
                     "persons: { name: \"P\" { value 1 } }\n");
     Server().EnterLevel("front", 0);
-    EXPECT_EQ(Server().FindEntrance("door"), nullptr); // a fresh load skips them
+    EXPECT_EQ(Server().Level().FindEntrance("door"), nullptr); // a fresh load skips them
     Server().UnloadLevel();
     Server().EnterLevel("front", 0);
-    ASSERT_NE(Server().FindEntrance("door"), nullptr);
-    EXPECT_EQ(Server().FindEntrance("door")->x, 12);
-    EXPECT_EQ(Server().FindEntrance("door")->direction, 0);
-    EXPECT_NE(Server().FindCellGroup("front"), nullptr);
+    ASSERT_NE(Server().Level().FindEntrance("door"), nullptr);
+    EXPECT_EQ(Server().Level().FindEntrance("door")->x, 12);
+    EXPECT_EQ(Server().Level().FindEntrance("door")->direction, 0);
+    EXPECT_NE(Server().Level().FindCellGroup("front"), nullptr);
     EXPECT_EQ(this->Objects().count("P"), 1u);
 }
 
@@ -278,15 +278,15 @@ TEST_F(LevelTest, CoreScriptsLoadWhenTheyExist)
     AddSef("quiet", sef);
     m_fake.m_files.Add("scripts\\dialogs_special\\core.scr", "global core");
     Server().EnterLevel("quiet", 0);
-    EXPECT_EQ(Server().GetCoreScriptText(0), nullptr);
-    ASSERT_NE(Server().GetCoreScriptText(1), nullptr);
-    EXPECT_STREQ(Server().GetCoreScriptText(1), "global core");
+    EXPECT_EQ(Server().Level().GetCoreScriptText(0), nullptr);
+    ASSERT_NE(Server().Level().GetCoreScriptText(1), nullptr);
+    EXPECT_STREQ(Server().Level().GetCoreScriptText(1), "global core");
     Server().UnloadLevel();
     m_fake.m_files.Add("levels\\multiplayer\\quiet\\scripts\\core.scr", "local core");
     Server().EnterLevel("quiet", 0);
-    EXPECT_STREQ(Server().GetCoreScriptText(0), "local core");
+    EXPECT_STREQ(Server().Level().GetCoreScriptText(0), "local core");
     Server().UnloadLevel();
-    EXPECT_EQ(Server().GetCoreScriptText(0), nullptr);
+    EXPECT_EQ(Server().Level().GetCoreScriptText(0), nullptr);
 }
 
 TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
@@ -297,7 +297,7 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
     // effect must not.
     for (int32_t id = Server().GetFirstObjectId(); id >= 0; id = Server().GetNextObjectId(id))
     {
-        CServerObject* object = Server().GetObject(id);
+        CServerObject* object = Server().Objects().Get(id);
         object->m_state.m_values[0] += 100;
         if (std::strcmp(object->m_techName.c_str(), "Guard") == 0)
             object->m_isZombie = 1;
@@ -305,18 +305,18 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
     auto* spell = new CLevelObject;
     spell->m_state.m_type = OBJECT_MAGIC;
     spell->m_techName.Assign("Spark");
-    spell->m_state.m_id = Server().AllocObjectId();
-    ASSERT_TRUE(Server().RegisterObject(spell->m_state.m_id, spell));
+    spell->m_state.m_id = Server().Objects().AllocId();
+    ASSERT_TRUE(Server().Objects().Register(spell->m_state.m_id, spell));
     auto* pile = new CLevelObject;
     pile->m_state.m_type = OBJECT_ITEM;
     pile->m_techName.Assign("Pile");
     pile->m_state.m_values[0] = 4;
-    pile->m_state.m_id = Server().AllocObjectId();
-    ASSERT_TRUE(Server().RegisterObject(pile->m_state.m_id, pile));
+    pile->m_state.m_id = Server().Objects().AllocId();
+    ASSERT_TRUE(Server().Objects().Register(pile->m_state.m_id, pile));
 
     Server().UnloadLevel();
     EXPECT_EQ(Server().GetObjectCount(), 0);
-    EXPECT_EQ(Server().GetLevelCacheCount(), 1);
+    EXPECT_EQ(Server().LevelCache().Count(), 1);
     const std::string raw = RawState("town");
     EXPECT_EQ(raw.substr(0, 8 + 4 + 4 + 5 + 4), Block("BT_PNAME", Str("Smith") + U32(0)));
 
@@ -330,7 +330,7 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
                                         {"Pile", {OBJECT_ITEM, 4}}}));
     EXPECT_EQ(m_location.m_loads.back(), "TOWN");
     Server().UnloadLevel();
-    EXPECT_EQ(Server().GetLevelCacheCount(), 1); // "TOWN" and "town" are one entry
+    EXPECT_EQ(Server().LevelCache().Count(), 1); // "TOWN" and "town" are one entry
 }
 
 TEST_F(LevelTest, TheRawStateOfALevel)
@@ -356,18 +356,18 @@ TEST_F(LevelTest, WhatIsNotCached)
     gv_random_location->SetInt(1);
     Server().EnterLevel("wild", 0);
     EXPECT_EQ(gv_random_location->m_nValue, 0);
-    EXPECT_EQ(Server().IsRandomLocation(), 1);
+    EXPECT_EQ(Server().Level().IsRandomLocation(), 1);
     Server().UnloadLevel();
-    EXPECT_EQ(Server().GetLevelCacheCount(), 0); // a random location is never cached
+    EXPECT_EQ(Server().LevelCache().Count(), 0); // a random location is never cached
 
     Server().EnterLevel("wild", 0);
-    Server().SetDiscardLevelState(1);
+    Server().Level().SetDiscardState(1);
     Server().UnloadLevel();
-    EXPECT_EQ(Server().GetLevelCacheCount(), 0); // a reset game discards the level
+    EXPECT_EQ(Server().LevelCache().Count(), 0); // a reset game discards the level
 
     m_location.m_name.clear();
     Server().UnloadLevel(); // no location name: nothing stored
-    EXPECT_EQ(Server().GetLevelCacheCount(), 0);
+    EXPECT_EQ(Server().LevelCache().Count(), 0);
 }
 
 TEST_F(LevelTest, TheAddOnRulesDropGroundItemsOnlyOnEntry)
@@ -384,7 +384,7 @@ TEST_F(LevelTest, TheAddOnRulesDropGroundItemsOnlyOnEntry)
             gv_addon->SetInt(addon);
             Server().UnloadLevel();
             m_location.m_name.clear(); // leaving stores nothing over the prepared entry
-            ASSERT_EQ(Server().RestoreLevel("camp", drop), 1);
+            ASSERT_EQ(Server().LevelCache().Restore("camp", drop), 1);
             const bool gone = addon && drop;
             EXPECT_EQ(this->Objects().count("Loot"), gone ? 0u : 1u) << addon << drop;
             EXPECT_EQ(this->Objects().count("Door"), 1u);
@@ -414,7 +414,7 @@ TEST_F(LevelTest, DamagedStatesKeepWhatWasRead)
         Server().UnloadLevel();
         m_location.m_name.clear();
         PutRawState("ruin", head + Block("BT_ENTS ", c.ents));
-        ASSERT_EQ(Server().RestoreLevel("ruin", 1), 1) << c.what;
+        ASSERT_EQ(Server().LevelCache().Restore("ruin", 1), 1) << c.what;
         std::vector<std::string> names;
         for (const auto& [name, kind] : this->Objects())
             names.push_back(name);
@@ -428,17 +428,17 @@ TEST_F(LevelTest, DamagedStatesKeepWhatWasRead)
     broken->WriteLong(40);
     broken->WriteLong(12);
     broken->WriteLong(0x12345678);
-    Server().PutLevelState("ruin", broken);
-    EXPECT_EQ(Server().RestoreLevel("ruin", 1), 1);
+    Server().LevelCache().Put("ruin", broken);
+    EXPECT_EQ(Server().LevelCache().Restore("ruin", 1), 1);
     EXPECT_EQ(Server().GetObjectCount(), 0);
-    EXPECT_EQ(Server().RestoreLevel("elsewhere", 1), 0);
+    EXPECT_EQ(Server().LevelCache().Restore("elsewhere", 1), 0);
 }
 
 TEST_F(LevelTest, UnloadingEmptiesTheLevelAndPausesTheGame)
 {
     AddSef("town", Town());
     Server().EnterLevel("town", 0);
-    ASSERT_TRUE(Server().PutClientSlot(0, new SClientSlot));
+    ASSERT_TRUE(Server().Clients().Put(0, new SClientSlot));
     gv_change_location->SetInt(1);
     Log().clear();
     m_fake.m_commands.m_lines.clear();
@@ -449,9 +449,9 @@ TEST_F(LevelTest, UnloadingEmptiesTheLevelAndPausesTheGame)
             rt.push_back(line);
     EXPECT_EQ(rt, (std::vector<std::string>{"rt Smith", "rt Guard", "rt Chest", "rt Gate"}));
     EXPECT_EQ(Server().GetObjectCount(), 0);
-    EXPECT_EQ(Server().GetClientSlot(0), nullptr);
-    EXPECT_EQ(Server().GetEntranceCount(), 0);
-    EXPECT_EQ(Server().GetCellGroupCount(), 0);
+    EXPECT_EQ(Server().Clients().Get(0), nullptr);
+    EXPECT_EQ(Server().Level().GetEntranceCount(), 0);
+    EXPECT_EQ(Server().Level().GetCellGroupCount(), 0);
     EXPECT_EQ(gv_change_location->m_nValue, 0);
     EXPECT_EQ(m_fake.m_commands.m_lines, (std::vector<std::pair<std::string, int32_t>>{{"gv_pause 1", 0}}));
 }
@@ -465,7 +465,7 @@ TEST_F(LevelTest, AReplacedCellGroupIsFreed)
     for (size_t& after : live)
     {
         Server().EnterLevel("twice", 0);
-        Server().SetDiscardLevelState(1);
+        Server().Level().SetDiscardState(1);
         Server().UnloadLevel();
         after = m_fake.m_memory.Live();
     }
@@ -488,8 +488,8 @@ TEST_F(LevelTest, AnObjectWhoseDefinitionBreaksIsFreed)
             EXPECT_NE(std::string(e.GetMessage()).find("Expecting token"), std::string::npos);
         }
         // Its id went back to the allocator with it.
-        EXPECT_EQ(Server().AllocObjectId(), 0);
-        Server().SetDiscardLevelState(1);
+        EXPECT_EQ(Server().Objects().AllocId(), 0);
+        Server().Level().SetDiscardState(1);
         Server().UnloadLevel();
         after = m_fake.m_memory.Live();
     }

@@ -25,10 +25,10 @@ TEST(ServerLifeTest, InitTwiceAndShutdownWithoutInitChangeNothing)
     server->Shutdown(); // without Init: nothing
     EXPECT_FALSE(server->IsInitialised());
     table.m_pfnInit();
-    server->SetNextSpawnEntrance("kept");
+    server->Clients().SetNextSpawnEntrance("kept");
     server->Init();
     EXPECT_TRUE(server->IsInitialised());
-    EXPECT_STREQ(server->GetNextSpawnEntrance(), "kept");
+    EXPECT_STREQ(server->Clients().GetNextSpawnEntrance(), "kept");
     const int32_t* target = server->GetLastGlobalMapTarget();
     EXPECT_EQ(target[0], -1);
     EXPECT_EQ(target[1], -1);
@@ -108,9 +108,9 @@ TEST_F(ServerTest, ARemovedIdReadsAsFreeAndAnIdQueuedTwiceIsReleasedOnce)
     Add(OBJECT_ITEM, 0);
     Add(OBJECT_ITEM, 1);
     Take();
-    Server().QueueObjectRemoval(1);
-    Server().QueueObjectRemoval(1);
-    Server().FlushRemovals();
+    Server().Objects().QueueRemoval(1);
+    Server().Objects().QueueRemoval(1);
+    Server().Objects().FlushRemovals();
     EXPECT_EQ(Take(), (std::vector<std::string>{"release 1", "destroy 1"}));
     EXPECT_EQ(Server().GetObjectFlags(1), 0);
     EXPECT_EQ(Server().GetObjectNameId(1), -1);
@@ -123,11 +123,11 @@ TEST_F(ServerTest, TheRingKeepsOnlyTheLast256QueuedIds)
     // Kept: more than 256 removals between two flushes overwrite the oldest.
     Add(OBJECT_ITEM, 5);
     Add(OBJECT_ITEM, 6);
-    Server().QueueObjectRemoval(5);
+    Server().Objects().QueueRemoval(5);
     for (int i = 0; i < 255; ++i)
-        Server().QueueObjectRemoval(100);
-    Server().QueueObjectRemoval(6); // takes the place of the 5
-    Server().FlushRemovals();
+        Server().Objects().QueueRemoval(100);
+    Server().Objects().QueueRemoval(6); // takes the place of the 5
+    Server().Objects().FlushRemovals();
     EXPECT_EQ(Server().GetObjectFlags(5), OBJECT_ITEM);
     EXPECT_EQ(Server().GetObjectFlags(6), 0);
 }

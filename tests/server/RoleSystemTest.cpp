@@ -53,11 +53,11 @@ class RoleSystemTest : public ServerTest
   protected:
     CRolePerson* AddPerson(int32_t strength = 10)
     {
-        const int32_t id = Server().AllocObjectId();
+        const int32_t id = Server().Objects().AllocId();
         auto* person = new CRolePerson;
         person->m_state.m_id = id;
         person->m_data.m_words[ROLE_STRENGTH] = strength;
-        EXPECT_TRUE(Server().RegisterObject(id, person));
+        EXPECT_TRUE(Server().Objects().Register(id, person));
         return person;
     }
 };
@@ -194,7 +194,7 @@ TEST_F(RoleSystemTest, EffectRecordsOfOneIdCombineAsTheRulesSay)
         g_pRoleSystem->SetDaylight(c.daylight);
         g_pRoleSystem->SelectPerson(person->m_state.m_id);
         EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, IDSPEC_STRENGTH), c.expected);
-        Server().RemoveObject(person->m_state.m_id);
+        Server().Objects().Remove(person->m_state.m_id);
     }
 }
 

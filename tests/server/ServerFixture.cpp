@@ -70,10 +70,10 @@ void ServerTest::TearDown()
 CTestObject* ServerTest::Add(int32_t type, int32_t id)
 {
     if (id < 0)
-        id = m_server->AllocObjectId();
+        id = m_server->Objects().AllocId();
     auto* object = new CTestObject(type);
     object->m_state.m_id = id;
-    if (!m_server->RegisterObject(id, object))
+    if (!m_server->Objects().Register(id, object))
     {
         delete object;
         return nullptr;

@@ -38,7 +38,7 @@ TEST_F(ServerTest, TheWalkUpdatesObjectsAddedAboveAndSkipsObjectsRemovedDuringIt
     Add(OBJECT_PERSON, 5);
     first->m_onUpdate = [this](CTestObject&)
     {
-        Server().RemoveObject(2);
+        Server().Objects().Remove(2);
         Add(OBJECT_ITEM, 9);
         Add(OBJECT_ITEM, 0); // below the walk: seen from the next frame on
     };
@@ -58,14 +58,14 @@ TEST_F(ServerTest, AZombieLeavesAtTheFlushOfItsFrame)
     zombie->m_onUpdate = [this](CTestObject& self)
     {
         self.m_isZombie = 1;
-        Server().QueueObjectRemoval(self.m_state.m_id);
+        Server().Objects().QueueRemoval(self.m_state.m_id);
     };
     Take();
     Server().Frame();
     EXPECT_EQ(Take(), (std::vector<std::string>{"update 0", "release 0", "destroy 0"}));
     EXPECT_EQ(Server().GetObjectCount(), 0);
     // The id is free again.
-    EXPECT_EQ(Server().AllocObjectId(), 0);
+    EXPECT_EQ(Server().Objects().AllocId(), 0);
 }
 
 TEST_F(ServerTest, OneRequestEntersTurnBasedModeAndTheModeIsLeftWithoutOne)
@@ -111,7 +111,7 @@ TEST_F(ServerTest, AnAreaTransitionQueuesOneLineAndClearsTheStartInformation)
         m_fake.m_startInfo.m_target[1] = 27;
         Server().Frame();
         EXPECT_EQ(Lines(), (LineList{{c.line, 1}}));
-        EXPECT_STREQ(Server().GetNextSpawnEntrance(), "GM");
+        EXPECT_STREQ(Server().Clients().GetNextSpawnEntrance(), "GM");
         EXPECT_EQ(Server().GetLastGlobalMapTarget()[0], 14);
         EXPECT_EQ(Server().GetLastGlobalMapTarget()[1], 27);
         EXPECT_EQ(m_fake.m_startInfo.m_valid, 0);
@@ -150,40 +150,40 @@ TEST_F(ServerTest, TheFocusedObjectIsTheClientsAnswerWhenItNamesAnObject)
 
 TEST_F(ServerTest, EndSequencesNeedClientZerosPersonAndMoveOnWhenTheTitlesAreDone)
 {
-    Server().StartTitlesThenMap(3, "town", "gate");
+    Server().EndSequence().StartTitlesThenMap(3, "town", "gate");
     EXPECT_TRUE(Lines().empty()); // no client 0 yet
-    EXPECT_EQ(Server().IsEndSequenceActive(), 0);
+    EXPECT_EQ(Server().EndSequence().IsActive(), 0);
 
     auto* slot = new SClientSlot;
-    ASSERT_TRUE(Server().PutClientSlot(0, slot));
-    Server().StartTitlesThenMap(3, "town", "gate");
+    ASSERT_TRUE(Server().Clients().Put(0, slot));
+    Server().EndSequence().StartTitlesThenMap(3, "town", "gate");
     EXPECT_TRUE(Lines().empty()); // a slot without a person
     slot->m_personId = 1;
     for (int i = 0; i < 4; ++i)
         slot->QueueActivization(ACT_MESSAGE, i); // every entry taken
-    Server().StartTitlesThenMap(3, "town", "gate");
+    Server().EndSequence().StartTitlesThenMap(3, "town", "gate");
     EXPECT_EQ(Lines(), (LineList{{"gv_pause 1", 1}}));
     EXPECT_EQ(slot->m_activizationTypes[3], ACT_MESSAGE); // the titles were dropped
-    EXPECT_STREQ(Server().GetEndSequenceMap(), "town");
+    EXPECT_STREQ(Server().EndSequence().GetMap(), "town");
 
     m_fake.m_commands.m_lines.clear();
     Server().OnClientEvent(0, CEVENT_TITLES_DONE, 0, 0, -1);
     EXPECT_EQ(Lines(), (LineList{{"map town", 1}, {"gv_pause 0", 1}}));
-    EXPECT_STREQ(Server().GetNextSpawnEntrance(), "gate");
-    EXPECT_EQ(Server().IsEndSequenceActive(), 0);
+    EXPECT_STREQ(Server().Clients().GetNextSpawnEntrance(), "gate");
+    EXPECT_EQ(Server().EndSequence().IsActive(), 0);
 
     for (int& type : slot->m_activizationTypes)
         type = 0;
     m_fake.m_commands.m_lines.clear();
-    Server().StartTitlesThenFinish(5, 2);
+    Server().EndSequence().StartTitlesThenFinish(5, 2);
     EXPECT_EQ(slot->m_activizationTypes[0], ACT_TITLES);
     EXPECT_EQ(slot->m_activizationArgs[0], 5);
-    Server().OnTitlesDone();
+    Server().EndSequence().OnTitlesDone();
     EXPECT_EQ(Lines(), (LineList{{"gv_pause 1", 1}, {"ch_finish_game 2", 1}, {"gv_pause 0", 1}}));
 
     // Kept: titles done with nothing set still finish with -1.
     m_fake.m_commands.m_lines.clear();
-    Server().OnTitlesDone();
+    Server().EndSequence().OnTitlesDone();
     EXPECT_EQ(Lines(), (LineList{{"ch_finish_game -1", 1}, {"gv_pause 0", 1}}));
 }
 
@@ -211,7 +211,7 @@ class FreeCellTest : public ServerTest
         Server().Init();
         m_nextId = 0;
     }
-    bool IsPile(CGameServer::SCell cell)
+    bool IsPile(SCell cell)
     {
         for (int32_t id = Server().GetFirstObjectId(); id >= 0; id = Server().GetNextObjectId(id))
         {
@@ -236,13 +236,13 @@ TEST_F(FreeCellTest, TheSearchGoesAroundThePlacedPiles)
         Restart();
         if (c.block > 0)
             Block(10, 10, c.block);
-        CGameServer::SCell cell = Server().FindFreeItemCell(10, 10);
+        SCell cell = Server().FreeCells().Find(10, 10);
         EXPECT_EQ(cell.x, c.wantX) << c.block;
         EXPECT_EQ(cell.y, c.wantY) << c.block;
     }
     Restart();
     Pile(9, 10);
-    CGameServer::SCell cell = Server().FindFreeItemCell(10, 10);
+    SCell cell = Server().FreeCells().Find(10, 10);
     EXPECT_EQ(cell.x, 9);
     EXPECT_EQ(cell.y, 9);
 
@@ -255,7 +255,7 @@ TEST_F(FreeCellTest, TheSearchGoesAroundThePlacedPiles)
     person->m_state.m_x = 9;
     person->m_state.m_y = 10;
     person->m_state.m_animation = 1;
-    cell = Server().FindFreeItemCell(10, 10);
+    cell = Server().FreeCells().Find(10, 10);
     EXPECT_EQ(cell.x, 9);
     EXPECT_EQ(cell.y, 10);
 }
@@ -266,7 +266,7 @@ TEST_F(FreeCellTest, BlocksTooLargeForTheRingStillEndOnAFreeCell)
     {
         Restart();
         Block(50, 50, side);
-        CGameServer::SCell cell = Server().FindFreeItemCell(50, 50);
+        SCell cell = Server().FreeCells().Find(50, 50);
         EXPECT_FALSE(IsPile(cell)) << side << ": " << cell.x << "," << cell.y;
         EXPECT_FALSE(cell.x == 50 && cell.y == 50);
         const int32_t reach = side / 2 + 1;

@@ -1,0 +1,170 @@
+// The server table's operations on the client state, the dialog, the items, the
+// weather and the clock. Each answers "nothing there" while the part that owns
+// the work is not in the library.
+#include "server/core/GameServer.h"
+
+#include <cstring>
+
+int32_t CGameServer::GetClientInfo(int32_t, SClientInfo*)
+{
+    return 0;
+}
+
+SRoleData* CGameServer::GetClientRoleData(int32_t)
+{
+    return nullptr;
+}
+
+int32_t CGameServer::PollSfx(int32_t)
+{
+    return -1;
+}
+
+int32_t CGameServer::PollBlowCounter(int32_t, int32_t*)
+{
+    return 0;
+}
+
+void CGameServer::SetClientMode(int32_t, int32_t, int32_t) {}
+
+void CGameServer::GetClientInventories(int32_t, int32_t* first, int32_t* second, int32_t* third)
+{
+    *first = *second = *third = -1;
+}
+
+void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) {}
+
+int32_t CGameServer::TransferAll(int32_t, int32_t, int32_t, int32_t)
+{
+    // Refused until the inventories exist to check the sender's reach against.
+    return 0;
+}
+
+CVarTable* CGameServer::GetVariables()
+{
+    return nullptr;
+}
+
+void CGameServer::TestWeather() {}
+
+int32_t CGameServer::PollActivizationMessages(int32_t, int32_t*, int32_t*)
+{
+    return 0;
+}
+
+int32_t CGameServer::PollAvailableDamage(int32_t, int32_t*)
+{
+    return 0;
+}
+
+int32_t CGameServer::PollMonsterStatistics(int32_t, uint16_t*, uint16_t*)
+{
+    return 0;
+}
+
+int32_t CGameServer::GetQuestBaselines(SDiaryQuest*)
+{
+    return 0;
+}
+
+int32_t CGameServer::GetQuestUpdates(SDiaryQuest*)
+{
+    return 0;
+}
+
+int32_t CGameServer::PollRoleStates(int32_t, const SRoleState**, int32_t*)
+{
+    return 0;
+}
+
+void CGameServer::UpdateRoleData(int32_t, const SRoleData*) {}
+
+void CGameServer::ApplyRoleChanges(int32_t, const SRoleData*) {}
+
+int32_t CGameServer::PollRoleData(int32_t, SRoleData*)
+{
+    return 0;
+}
+
+void CGameServer::SetCurrentWeapon(int32_t, int32_t) {}
+
+void CGameServer::SetCurrentImpact(int32_t, int32_t) {}
+
+void CGameServer::SetClientGameState(int32_t, int32_t) {}
+
+void CGameServer::OnWearQuery(int32_t) {}
+
+int32_t CGameServer::UpdateWeather(const SGameTime*, int32_t* changed)
+{
+    if (changed)
+        *changed = 0;
+    return 0;
+}
+
+int32_t CGameServer::GetWeather()
+{
+    return 0;
+}
+
+void CGameServer::ForceGameTimeSync() {}
+
+int32_t CGameServer::GetGameTimeSync(SGameTimeSync*)
+{
+    return 0;
+}
+
+void CGameServer::GetDialogData(int32_t, SDialogState* out)
+{
+    std::memset(out, 0, sizeof(*out));
+}
+
+int32_t CGameServer::OnDialogClick(int32_t, int32_t)
+{
+    return 0;
+}
+
+void CGameServer::CloseDialog() {}
+
+int32_t CGameServer::IsDialogOpen()
+{
+    return 0;
+}
+
+void CGameServer::AckDialogData(int32_t) {}
+
+void CGameServer::DialogSay(int32_t) {}
+
+void CGameServer::DialogAddAnswer(int32_t) {}
+
+void CGameServer::RequestDialogExit() {}
+
+int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)
+{
+    return 0;
+}
+
+int32_t CGameServer::GetItemBaseline(int32_t, int32_t, SItemInfo*)
+{
+    return 0;
+}
+
+int32_t CGameServer::GetItemCount()
+{
+    return 0;
+}
+
+int32_t CGameServer::GetItemCapacity()
+{
+    return 0;
+}
+
+void CGameServer::ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) {}
+
+void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*) {}
+
+int32_t CGameServer::GetItemZombies(int32_t*)
+{
+    return 0;
+}
+
+void CGameServer::TestDialog() {}

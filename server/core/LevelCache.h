@@ -1,0 +1,42 @@
+// The level cache: one packed state per level the party has left, found again
+// under its name in any case (Windows-1251 letters folded).
+#pragma once
+
+#include "runtime/StrHash.h"
+
+#include <cstdint>
+
+class CLevel;
+class CMemStream;
+class CObjectTable;
+
+class CLevelCache
+{
+  public:
+    CLevelCache(CObjectTable& objects, CLevel& level) : m_objects(objects), m_level(level) {}
+    ~CLevelCache();
+    CLevelCache(const CLevelCache&) = delete;
+    CLevelCache& operator=(const CLevelCache&) = delete;
+
+    // Packs the stored kinds of the level's objects and the regeneration record
+    // under the location's name.
+    void Write();
+    // 0 when no state is kept for the name; otherwise the location is loaded, the
+    // settings script's entrances and cell groups are read and the objects come
+    // from the state. With the add-on rules, items on the ground can be dropped.
+    int32_t Restore(const char* name, int32_t dropWorldItems);
+    // Takes over a packed state (as a savegame holds it), replacing an older one.
+    void Put(const char* name, CMemStream* packed);
+    // The packed state kept for a level (any case of its name), null when none.
+    CMemStream* Find(const char* name) const;
+    int32_t Count() const { return static_cast<int32_t>(m_entries.Count()); }
+    void Clear();
+
+  private:
+    void RestoreObjects(CMemStream& state, int32_t dropWorldItems);
+
+    CObjectTable& m_objects;
+    CLevel& m_level;
+    // Folded level name -> packed state (a CMemStream the cache owns).
+    CStrHash m_entries{8};
+};
