@@ -495,10 +495,14 @@ void CMagicData::LoadMedia(SMagicRecord& record)
                 if (item.m_pFirstSprite != nullptr)
                     item.m_pFirstSprite->Load(name, format, COLOUR_KEY, 0);
             }
+            // The second sprite exists for every item, also the phases' unused
+            // ones; only a named one is looked for.
             item.m_pSecondSprite = SYS_NEW CSprite;
-            std::snprintf(name, sizeof(name), "magic\\bitmap\\%s", item.m_secondSprite.c_str());
-            if (item.m_pSecondSprite != nullptr)
+            if (item.m_pSecondSprite != nullptr && !item.m_secondSprite.empty())
+            {
+                std::snprintf(name, sizeof(name), "magic\\bitmap\\%s", item.m_secondSprite.c_str());
                 item.m_pSecondSprite->Load(name, format, COLOUR_KEY, static_cast<int>(item.m_compressed));
+            }
         }
     }
     IClientSound* sound = HostLinkClient().m_pSound;

@@ -301,6 +301,34 @@ TEST(MagicData, MediaOncePerReference)
     EXPECT_EQ(f.magic.AcquireMagic(4), nullptr) << "a tech name without a record";
 }
 
+TEST(MagicData, OnlyNamedSpritesAreLookedFor)
+{
+    CMagicFixture f;
+    // A picture under the empty name: an unnamed sprite that asked the loader
+    // would get it.
+    f.fs.Add("magic\\bitmap\\.bmp", Picture());
+    f.magic.Init(&f.specials);
+    const int opensBefore = f.fs.Opens();
+    SMagicRecord* r = f.magic.AcquireMagic(1);
+    ASSERT_NE(r, nullptr);
+    // fire_a, fire_b and the two smoke items: four pictures of 25 items.
+    EXPECT_EQ(f.fs.Opens() - opensBefore, 4);
+    int unnamed = 0;
+    int loaded = 0;
+    for (const SMagicPhase& phase : r->m_visual.m_phases)
+        for (const SMagicPhaseItem& item : phase.m_items)
+        {
+            if (!item.m_secondSprite.empty())
+                continue;
+            ++unnamed;
+            ASSERT_NE(item.m_pSecondSprite, nullptr);
+            loaded += item.m_pSecondSprite->m_state != uint32_t(SPRITE_EMPTY);
+        }
+    EXPECT_EQ(unnamed, 22);
+    EXPECT_EQ(loaded, 0);
+    f.magic.ReleaseMagic("fireball");
+}
+
 TEST(MagicData, NoSoundObjectNoCalls)
 {
     CMagicFixture f;
