@@ -1,7 +1,8 @@
 // The real Tarvenhold in a copy of the demo game: an area start that the server
 // turns into one "map" line, and a game that starts in the demo level, leaves it
-// and enters it again from the level cache; a level name that would climb out of
-// the levels' folder ends the program through the crash path.
+// and enters it again (paused, the location kept; that the return comes from the
+// level cache is seen only by the server tests); a level name that would climb out
+// of the levels' folder ends the program through the crash path.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

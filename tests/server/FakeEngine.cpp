@@ -18,6 +18,16 @@ void RecordBaseline(const SObjectState* state)
     s_current->m_baselines.push_back(*state);
 }
 
+void RecordItemBaseline(const SItemInfo* item)
+{
+    s_current->m_itemBaselines.push_back(*item);
+}
+
+void CountSoundReset()
+{
+    ++s_current->m_soundResets;
+}
+
 void RecordEffect(const SClientFX* fx)
 {
     s_current->m_effects.push_back(*fx);
@@ -175,9 +185,14 @@ CFakeEngine::CFakeEngine()
     m_engine.m_pCVarManager = &m_cvars;
     m_engine.m_pMemoryManager = &m_memory;
     m_engine.m_pCmdSystem = &m_commands;
+    m_engine.m_pPersonData = &m_personData;
+    m_engine.m_pLocation = &m_location;
+    m_engine.m_pAttackSounds = &m_attackSounds;
     m_engine.m_pStartInfo = &m_startInfo;
     m_engine.m_pfnSpawnBaseline = RecordBaseline;
+    m_engine.m_pfnSpawnItemBaseline = RecordItemBaseline;
     m_engine.m_pfnQueueClientFX = RecordEffect;
+    m_engine.m_pfnResetSounds = CountSoundReset;
     m_engine.m_pfnGetClientApi = ClientTable;
     m_client.m_pGame = &m_game;
     m_client.m_pHistory = &m_history;

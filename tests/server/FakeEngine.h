@@ -1,18 +1,23 @@
 // The engine table the server tests bind Server's code to, filled by one
 // function: a counting memory manager, a create-once console-variable manager, a
-// command system that records its lines, an in-memory file system, recorders of
-// the baseline and client-effect words, a scripted start information and a client
-// table whose words a test may leave null. The tests never link the host.
+// command system that records its lines, an in-memory file system, a location
+// map, counting person data and attack sounds, recorders of the baseline,
+// item-baseline, client-effect and sound-reset words, a scripted start
+// information and a client table whose words a test may leave null. The tests
+// never link the host.
 #pragma once
 
 #include "ClientStandIns.h"
 #include "CountingManager.h"
+#include "FakeLocation.h"
 #include "MemoryFileSystem.h"
 #include "runtime/api/CVarManager.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/GameStartInfo.h"
+#include "runtime/api/IAttackSounds.h"
+#include "runtime/api/IPersonData.h"
 #include "runtime/api/Records.h"
 
 #include <map>
@@ -116,8 +121,38 @@ class CFakeClientHistory final : public IClientHistory
     std::vector<std::pair<std::string, int32_t>> m_messages;
 };
 
-// Every word of the table filled with its fake. A test may clear words (engine
-// words 43, 49, 51 and the client table's) to check that each use tests them.
+// Counts the reloads the server asks for at each level entry.
+class CCountingAttackSounds final : public IAttackSounds
+{
+  public:
+    int32_t GetHeroAttackSound(int32_t, int32_t) override { return -1; }
+    int32_t GetAttackApplySound(int32_t, int32_t) override { return -1; }
+    void Load() override { ++m_loads; }
+    int m_loads = 0;
+};
+
+// Person data that holds no person and counts the marks for reload.
+class CCountingPersonData final : public IPersonData
+{
+  public:
+    void LoadSoundShader(SPersonData*) override {}
+    void MarkAllForReload() override { ++m_marks; }
+    const char* GetTechName(int32_t) override { return nullptr; }
+    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
+    SPersonData* AcquirePerson(const char*, int32_t*) override { return nullptr; }
+    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
+    void ReleasePersonById(int32_t) override {}
+    void ReleasePerson(const char*) override {}
+    void ReleaseAll() override {}
+    int m_marks = 0;
+};
+
+// The words the server's code reaches filled with their fakes: 1, 4, 35, 37, 38,
+// 41, 42, 43, 46, 47, 49, 50 and 51. A test may clear words (43, 49, 51 and the
+// client table's among them) to check that each use tests them. The text tables
+// (5 to 32), the item specials, wear, input, magic and item data (33, 34, 36, 39,
+// 40) and words 48 and 52 stay null: nothing tested here reads them, and a test
+// that does sets its own fake.
 class CFakeEngine
 {
   public:
@@ -138,7 +173,12 @@ class CFakeEngine
     CScriptedStartInfo m_startInfo;
     CFakeClientGame m_game;
     CFakeClientHistory m_history;
+    CFakeLocation m_location;
+    CCountingPersonData m_personData;
+    CCountingAttackSounds m_attackSounds;
     std::vector<SObjectState> m_baselines;
+    std::vector<SItemInfo> m_itemBaselines;
+    int m_soundResets = 0;
     std::vector<SClientFX> m_effects;
     std::vector<std::string> m_printed;
     bool m_clientTableGone = false; // word 51 answers null

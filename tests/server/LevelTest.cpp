@@ -39,7 +39,7 @@ class LevelTest : public ServerTest
     void SetUp() override
     {
         ServerTest::SetUp();
-        g_pLocation = &m_location;
+        m_fakeResetSounds = m_fake.m_engine.m_pfnResetSounds;
         CLevelObject::Notes() = [](const std::string& note) { Log().push_back(note); };
         for (int32_t kind : KINDS)
             SetObjectMaker(kind, MakeLevelObject, &m_previous[Index(kind)]);
@@ -53,7 +53,6 @@ class LevelTest : public ServerTest
         gv_addon->SetInt(m_saved[0]);
         gv_random_location->SetInt(m_saved[1]);
         ServerTest::TearDown();
-        g_pLocation = nullptr;
         CLevelObject::Notes() = nullptr;
     }
     static int Index(int32_t kind)
@@ -103,7 +102,8 @@ class LevelTest : public ServerTest
         Server().LevelCache().Put(level, packed);
     }
 
-    CFakeLocation m_location;
+    CFakeLocation& m_location = m_fake.m_location;
+    void (*m_fakeResetSounds)() = nullptr;
     PFN_ObjectMaker m_previous[5] = {};
     int32_t m_saved[2] = {};
 };
@@ -333,6 +333,55 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
     EXPECT_EQ(Server().LevelCache().Count(), 1); // "TOWN" and "town" are one entry
 }
 
+// A return to a cached level takes its objects from the stored state alone: what
+// the settings script says of objects now is not read, its entrances are.
+TEST_F(LevelTest, ACachedLevelTakesItsObjectsFromTheStateAndOnlyItsEntrancesFromTheScript)
+{
+    AddSef("town", Town());
+    Server().EnterLevel("town", 0);
+    Server().UnloadLevel();
+
+    SSefFile changed = Town();
+    changed.persons = {Entry("Newcomer", 1)};
+    changed.entrances = {SSefEntrance{"north", 3, 4, "UP"}};
+    AddSef("town", changed);
+    Server().EnterLevel("town", 0);
+    using Objects = std::map<std::string, std::pair<int32_t, int32_t>>;
+    EXPECT_EQ(this->Objects(), (Objects{{"Smith", {OBJECT_PERSON, 5}},
+                                        {"Guard", {OBJECT_PERSON, 9}},
+                                        {"Chest", {OBJECT_TRIGGER, 2}},
+                                        {"Gate", {OBJECT_DOOR, 1}}}));
+    EXPECT_EQ(Server().Level().FindEntrance("south"), nullptr);
+    ASSERT_NE(Server().Level().FindEntrance("north"), nullptr);
+    EXPECT_EQ(Server().Level().FindEntrance("north")->y, 4);
+}
+
+// Cache keys fold Windows-1251 capitals as well as A to Z.
+TEST_F(LevelTest, ACyrillicLevelNameAndItsOtherCaseShareOneEntry)
+{
+    const struct
+    {
+        const char* stored;
+        const char* asked;
+    } cases[] = {
+        {"\xC3\xEE\xF0\xEE\xE4", "\xC3\xCE\xD0\xCE\xC4"}, // the same word, capitals
+        {"\xB8\xEB\xEA\xE0", "\xA8\xCB\xCA\xC0"},         // with the letter of 0xA8
+        {"Town\xE0", "TOWN\xC0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.asked);
+        Server().LevelCache().Clear();
+        PutRawState(c.stored, Block("BT_PNAME", U32(0)));
+        EXPECT_NE(Server().LevelCache().Find(c.asked), nullptr);
+        PutRawState(c.asked, Block("BT_PNAME", U32(0)));
+        EXPECT_EQ(Server().LevelCache().Count(), 1);
+    }
+    // Bytes that are no letters stay apart.
+    PutRawState("\xB9", Block("BT_PNAME", U32(0)));
+    EXPECT_EQ(Server().LevelCache().Find("\xA9"), nullptr);
+}
+
 TEST_F(LevelTest, TheRawStateOfALevel)
 {
     SSefFile sef;
@@ -497,54 +546,31 @@ TEST_F(LevelTest, AnObjectWhoseDefinitionBreaksIsFreed)
     EXPECT_EQ(Server().GetObjectCount(), 0);
 }
 
-namespace
-{
-class CCountingAttackSounds final : public IAttackSounds
-{
-  public:
-    int32_t GetHeroAttackSound(int32_t, int32_t) override { return -1; }
-    int32_t GetAttackApplySound(int32_t, int32_t) override { return -1; }
-    void Load() override { ++m_loads; }
-    int m_loads = 0;
-};
-
-class CCountingPersonData final : public IPersonData
-{
-  public:
-    void LoadSoundShader(SPersonData*) override {}
-    void MarkAllForReload() override { ++m_marks; }
-    const char* GetTechName(int32_t) override { return nullptr; }
-    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
-    SPersonData* AcquirePerson(const char*, int32_t*) override { return nullptr; }
-    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
-    void ReleasePersonById(int32_t) override {}
-    void ReleasePerson(const char*) override {}
-    void ReleaseAll() override {}
-    int m_marks = 0;
-};
-} // namespace
-
 TEST_F(LevelTest, EntryReloadsTheAttackSoundsAndResetsTheRulesAndLeavingMarksPersonDataForReload)
 {
     SSefFile sef;
     sef.pack = "plain";
     AddSef("plain", sef);
-    Server().EnterLevel("plain", 0); // both words null: nothing is called
+    // Without the words nothing is called.
+    m_fake.m_engine.m_pAttackSounds = nullptr;
+    m_fake.m_engine.m_pPersonData = nullptr;
+    m_fake.m_engine.m_pfnResetSounds = nullptr;
+    Server().EnterLevel("plain", 0);
     Server().UnloadLevel();
 
     ASSERT_NE(g_pRoleSystem, nullptr);
     g_pRoleSystem->SelectPerson(7);
     EXPECT_EQ(g_pRoleSystem->GetSelectedId(), 7);
-    CCountingAttackSounds sounds;
-    CCountingPersonData persons;
-    m_fake.m_engine.m_pAttackSounds = &sounds;
-    m_fake.m_engine.m_pPersonData = &persons;
+    EXPECT_EQ(m_fake.m_attackSounds.m_loads, 0);
+    EXPECT_EQ(m_fake.m_personData.m_marks, 0);
+    m_fake.m_engine.m_pAttackSounds = &m_fake.m_attackSounds;
+    m_fake.m_engine.m_pPersonData = &m_fake.m_personData;
     Server().EnterLevel("plain", 0);
-    EXPECT_EQ(sounds.m_loads, 1);
-    EXPECT_EQ(persons.m_marks, 0);
+    EXPECT_EQ(m_fake.m_attackSounds.m_loads, 1);
+    EXPECT_EQ(m_fake.m_personData.m_marks, 0);
     EXPECT_EQ(g_pRoleSystem->GetSelectedId(), -1); // the rules forget their person
+    m_fake.m_engine.m_pfnResetSounds = m_fakeResetSounds;
     Server().UnloadLevel();
-    EXPECT_EQ(persons.m_marks, 1);
-    m_fake.m_engine.m_pAttackSounds = nullptr;
-    m_fake.m_engine.m_pPersonData = nullptr;
+    EXPECT_EQ(m_fake.m_personData.m_marks, 1);
+    EXPECT_EQ(m_fake.m_soundResets, 1);
 }
