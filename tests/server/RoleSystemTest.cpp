@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 namespace
@@ -127,6 +128,39 @@ TEST_F(RoleSystemTest, ANonPersonBetweenTwoCallsForOnePersonLeavesNoZerosBehind)
     EXPECT_EQ(g_pRoleSystem->GetStrength(id), 17);
     g_pRoleSystem->Refresh(id);
     EXPECT_EQ(g_pRoleSystem->GetStrength(id), 23);
+}
+
+// An id the rules object has selected can be reused by another person once its
+// object has gone, however it went: the answer is the new person's.
+TEST_F(RoleSystemTest, ARemovedSelectedPersonLeavesNoRecordForTheNextObjectOfItsId)
+{
+    const std::vector<std::pair<const char*, std::function<void(CGameServer&, int32_t)>>> removals = {
+        {"at once", [](CGameServer& server, int32_t id) { server.Objects().Remove(id); }},
+        {"through the ring",
+         [](CGameServer& server, int32_t id)
+         {
+             server.Objects().QueueRemoval(id);
+             server.Objects().FlushRemovals();
+         }},
+        {"with the whole level", [](CGameServer& server, int32_t) { server.Objects().ReleaseAll(); }},
+    };
+    for (const auto& [way, remove] : removals)
+    {
+        SCOPED_TRACE(way);
+        CRolePerson* first = AddPerson(14);
+        first->m_own.push_back(State(IDSPEC_STRENGTH, 3, ABS | SPECF_TIME_PERMANENT));
+        const int32_t id = first->m_state.m_id;
+        ASSERT_EQ(g_pRoleSystem->GetStrength(id), 17);
+        remove(Server(), id);
+        EXPECT_EQ(g_pRoleSystem->GetSelectedId(), -1);
+
+        auto* second = new CRolePerson;
+        second->m_state.m_id = id;
+        second->m_data.m_words[ROLE_STRENGTH] = 9;
+        ASSERT_TRUE(Server().Objects().Register(id, second));
+        EXPECT_EQ(g_pRoleSystem->GetStrength(id), 9);
+        Server().Objects().Remove(id);
+    }
 }
 
 // The corner cases of one effect record on base 10, with the time and daylight each
