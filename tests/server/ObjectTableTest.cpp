@@ -210,3 +210,75 @@ TEST_F(ServerTest, TheFactoryMakesTheFiveKindsAndNothingElse)
     SetObjectMaker(OBJECT_DOOR, previous);
     EXPECT_FALSE(SetObjectMaker(0x40, MakeTestDoor));
 }
+
+namespace
+{
+class CRecordingListener final : public IObjectRemovalListener
+{
+  public:
+    void OnObjectRemoved(int32_t id) override
+    {
+        // The listener hears of a removal before the object is released.
+        m_heard.push_back(id);
+        Log().push_back("heard " + std::to_string(id));
+    }
+    std::vector<int32_t> m_heard;
+};
+} // namespace
+
+// The parts that keep ids hear of each removal, however it comes, once per
+// object, and before the object is released; a free id announces nothing.
+TEST_F(ServerTest, TheTableAnnouncesEachRemovalToItsListeners)
+{
+    CRecordingListener listener;
+    CRecordingListener other;
+    ASSERT_TRUE(Server().Objects().AddListener(&listener));
+    ASSERT_TRUE(Server().Objects().AddListener(&listener)); // once only
+    ASSERT_TRUE(Server().Objects().AddListener(&other));
+    Add(OBJECT_ITEM, 1);
+    Add(OBJECT_ITEM, 2);
+    Add(OBJECT_ITEM, 3);
+    Take();
+    Server().Objects().Remove(1);
+    Server().Objects().Remove(1);
+    EXPECT_EQ(Take(), (std::vector<std::string>{"heard 1", "heard 1", "release 1", "destroy 1"}));
+    Server().Objects().RemoveListener(&other);
+    Server().Objects().QueueRemoval(2);
+    Server().Objects().QueueRemoval(2);
+    Server().Objects().FlushRemovals();
+    Server().Objects().ReleaseAll();
+    EXPECT_EQ(listener.m_heard, (std::vector<int32_t>{1, 2, 3}));
+    EXPECT_EQ(other.m_heard, (std::vector<int32_t>{1}));
+    Server().Objects().RemoveListener(&listener);
+
+    // The list is short and says when it is full.
+    std::vector<CRecordingListener> many(CObjectTable::MAX_LISTENERS);
+    int added = 0;
+    for (CRecordingListener& entry : many)
+        added += Server().Objects().AddListener(&entry) ? 1 : 0;
+    EXPECT_EQ(added, CObjectTable::MAX_LISTENERS - 1); // the rules object holds one place
+    for (CRecordingListener& entry : many)
+        Server().Objects().RemoveListener(&entry);
+}
+
+// The walk of the table itself: an object added above the one being visited is
+// visited, one removed ahead of the walk is not.
+TEST_F(ServerTest, TheWalkVisitsObjectsAddedAboveAndSkipsObjectsRemovedAhead)
+{
+    Add(OBJECT_ITEM, 2);
+    Add(OBJECT_ITEM, 5);
+    Add(OBJECT_ITEM, 9);
+    std::vector<int32_t> visited;
+    Server().Objects().ForEach(
+        [&](CServerObject& object)
+        {
+            visited.push_back(object.m_state.m_id);
+            if (object.m_state.m_id == 2)
+            {
+                Server().Objects().Remove(5);
+                Add(OBJECT_ITEM, 7);
+                Add(OBJECT_ITEM, 1); // below: the walk has passed it
+            }
+        });
+    EXPECT_EQ(visited, (std::vector<int32_t>{2, 7, 9}));
+}
