@@ -1,7 +1,8 @@
 // datatool: writes the game's .pak archives and .sdb string tables from plain
-// files, and lists what an archive holds.
-#include "LocationWriter.h"
+// files, lists what an archive holds, and writes fuzz targets' seeds.
+#include "FuzzSeeds.h"
 #include "ItemWriter.h"
+#include "LocationWriter.h"
 #include "MagicWriter.h"
 #include "PakWriter.h"
 #include "PersonSamples.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,7 +36,9 @@ int Usage()
                          "      and prints one NAME=FILE line per file, for datatool pak\n"
                          "  datatool itm OUT.itm DESCRIPTION\n"
                          "  datatool mdf OUT.mdf DESCRIPTION\n"
-                         "      DESCRIPTION: \"key value\" lines of an item or a magic phase file\n");
+                         "      DESCRIPTION: \"key value\" lines of an item or a magic phase file\n"
+                         "  datatool fuzz-seeds CORPUS\n"
+                         "      writes the item and magic fuzz targets' seeds into CORPUS/<target>/\n");
     return 2;
 }
 
@@ -234,11 +238,24 @@ int DemoPersons(int argc, char** argv)
     guard.frameWidth = 24;
     guard.frameHeight = 32;
     guard.animations = {{0x4, 1}, {0x1, 1}, {0x10, 4}, {0x400, 2}, {0x10000, 6}};
-    guard.script = {"height: 70", "material_armor: \"metal\"", "material_weapon: \"metal_hack\"",
-                    "distance_attack: 1", "frame_apply:", "{", "attack_0: 4", "}"};
-    guard.soundShader = {"suffer: \"sound\\guard_suffer.wav\"", "die: \"sound\\guard_die.wav\"",
-                         "attack_0: \"sound\\guard_swing.wav\"", "moved:", "{", "step: 1", "step: 3",
-                         "ground: \"sound\\step_ground.wav\"", "grass: \"sound\\step_grass.wav\"", "}"};
+    guard.script = {"height: 70",
+                    "material_armor: \"metal\"",
+                    "material_weapon: \"metal_hack\"",
+                    "distance_attack: 1",
+                    "frame_apply:",
+                    "{",
+                    "attack_0: 4",
+                    "}"};
+    guard.soundShader = {"suffer: \"sound\\guard_suffer.wav\"",
+                         "die: \"sound\\guard_die.wav\"",
+                         "attack_0: \"sound\\guard_swing.wav\"",
+                         "moved:",
+                         "{",
+                         "step: 1",
+                         "step: 3",
+                         "ground: \"sound\\step_ground.wav\"",
+                         "grass: \"sound\\step_grass.wav\"",
+                         "}"};
     files = BuildSamplePerson(guard);
     SSampleWearSet hero;
     hero.frameWidth = 24;
@@ -271,6 +288,27 @@ int DemoPersons(int argc, char** argv)
     }
     return 0;
 }
+
+// The item and magic fuzz targets' seeds, each in its target's folder of the corpus.
+int FuzzSeeds(int argc, char** argv)
+{
+    if (argc != 3)
+        return Usage();
+    for (const SFuzzSeed& seed : ItemAndMagicFuzzSeeds())
+    {
+        const std::filesystem::path folder = std::filesystem::path(argv[2]) / seed.target;
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        const std::string path = (folder / seed.name).string();
+        if (error || !WriteBinaryFile(path, seed.bytes))
+        {
+            std::fprintf(stderr, "datatool: can't write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
+    }
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -294,6 +332,8 @@ int main(int argc, char** argv)
             return MakeRecordFile<SItmFile>(argc, argv, ParseItmDescription, WriteItm);
         if (command == "mdf")
             return MakeRecordFile<SMdfFile>(argc, argv, ParseMdfDescription, WriteMdf);
+        if (command == "fuzz-seeds")
+            return FuzzSeeds(argc, argv);
     }
     catch (const std::exception& e)
     {
