@@ -68,17 +68,10 @@ void CObjectTable::ReleaseAll()
     m_objects.ClearAll();
 }
 
-int32_t CObjectTable::Next(int32_t id) const
-{
-    if (id < 0)
-        return m_objects.NextUsed(0);
-    return id < m_objects.Capacity() ? m_objects.NextUsed(id + 1) : -1;
-}
-
 int32_t CObjectTable::ListZombies(int32_t* ids) const
 {
     int32_t count = 0;
-    for (int32_t id = First(); id >= 0; id = Next(id))
+    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
         if (m_objects.Get(id)->m_isZombie)
             ids[count++] = id;
     return count;
@@ -87,7 +80,7 @@ int32_t CObjectTable::ListZombies(int32_t* ids) const
 int32_t CObjectTable::CopyStates(SObjectState* out) const
 {
     int32_t count = 0;
-    for (int32_t id = First(); id >= 0; id = Next(id))
+    for (int32_t id = m_objects.NextUsed(0); id >= 0; id = m_objects.NextUsed(id + 1))
         out[count++] = m_objects.Get(id)->m_state;
     return count;
 }

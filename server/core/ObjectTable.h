@@ -56,7 +56,12 @@ class CObjectTable
 
     int32_t First() const { return m_objects.NextUsed(0); }
     // The lowest used id above id (the lowest of all for a negative id), -1 when none.
-    int32_t Next(int32_t id) const;
+    int32_t Next(int32_t id) const
+    {
+        if (id < 0)
+            return m_objects.NextUsed(0);
+        return id < m_objects.Capacity() ? m_objects.NextUsed(id + 1) : -1;
+    }
     int32_t Count() const { return m_objects.UsedCount(); }
     int32_t Capacity() const { return m_objects.Capacity(); }
     // Ids of used objects whose zombie flag is set, ascending.
