@@ -29,8 +29,8 @@ int32_t CRoleSystem::GetAttribute(int32_t id, EAttribute attribute)
     if (attribute < 0 || attribute >= ATTRIBUTE_COUNT)
         return 1;
     Select(id);
-    int32_t value =
-        rules::R(ApplyStates(static_cast<float>(m_selected.m_words[attribute]), kAttributeEffect[attribute]));
+    int32_t value = rules::R(
+        ApplyStatesToFloat(static_cast<float>(m_selected.m_words[attribute]), kAttributeEffect[attribute]));
     if (m_pendingOn)
         value += m_pending.m_words[attribute];
     if (attribute == ATTR_INTELLIGENCE && GetSkill(id, SKILL_TALKING) >= 10)

@@ -52,7 +52,7 @@ int32_t CRoleSystem::GetHitChance(int32_t id, int32_t distance)
     // The caller's distance is a count of cells and never negative.
     h -= 0.75f * static_cast<float>(static_cast<uint32_t>(distance));
     const int32_t idspec = shooter ? IDSPEC_CHT_HIT_THROWING : IDSPEC_CHT_HIT;
-    return ClampInt(R(ApplyStates(h, idspec)), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(h, idspec)), 0, 90);
 }
 
 int32_t CRoleSystem::GetCriticalHitChance(int32_t id)
@@ -61,7 +61,7 @@ int32_t CRoleSystem::GetCriticalHitChance(int32_t id)
     if (skill == 0)
         return 0;
     const float x = (static_cast<float>(skill) * 0.667f + static_cast<float>(GetLuck(id)) * 0.334f) * 0.5f;
-    int32_t p = ClampInt(R(ApplyStates(x, IDSPEC_CHT_CRITICAL_HIT)), 0, 10);
+    int32_t p = ClampInt(R(ApplyStatesToFloat(x, IDSPEC_CHT_CRITICAL_HIT)), 0, 10);
     if (rules::Addon() && (static_cast<uint32_t>(GetPerks(id)) & PERK_LOW_LIFE_FURY))
     {
         int32_t life = 0;
@@ -80,7 +80,7 @@ int32_t CRoleSystem::GetCriticalMissChance(int32_t id)
         return 0;
     const float x =
         (10.0f - (static_cast<float>(skill) * 0.334f + static_cast<float>(GetLuck(id)) * 0.167f)) * 0.5f;
-    return ClampInt(R(ApplyStates(x, IDSPEC_CHT_CRITICAL_MISS)), 0, 10);
+    return ClampInt(R(ApplyStatesToFloat(x, IDSPEC_CHT_CRITICAL_MISS)), 0, 10);
 }
 
 double CRoleSystem::GetCriticalHitModifier(int32_t id)
@@ -89,27 +89,27 @@ double CRoleSystem::GetCriticalHitModifier(int32_t id)
     float m = static_cast<float>(skill + (GetStrength(id) >> 1)) * 0.1f;
     if (GetSkill(id, SKILL_ATHLETIC) >= 10)
         m += 1.0f;
-    double modifier = ApplyStates(m, IDSPEC_MOD_CRITICAL_HIT);
+    m = ApplyStatesToFloat(m, IDSPEC_MOD_CRITICAL_HIT);
     if (skill >= 15)
-        modifier += 10.0;
+        m += 10.0f;
     const SItemData* weapon = ItemDataOf(GetWeaponInHand(id, -1));
     if (weapon == nullptr)
     {
         if (GetSkill(id, SKILL_WPN_HAND) >= 5)
-            modifier += 3.0;
+            m += 3.0f;
     }
     else if (weapon->m_flags & ITEM_FLAG_THROWABLE)
     {
         if (GetSkill(id, SKILL_WPN_THROW) >= 5)
-            modifier += 1.0;
+            m += 1.0f;
     }
     else if (weapon->m_kind >= T_SWORD && weapon->m_kind <= T_MACE)
     {
         const int32_t weaponSkill = WeaponSkillOf(*weapon);
         if (weaponSkill >= 0 && GetSkill(id, weaponSkill) >= 5)
-            modifier += 1.0;
+            m += 1.0f;
     }
-    return modifier;
+    return m;
 }
 
 int32_t CRoleSystem::GetDialogLevel(int32_t id)
@@ -119,19 +119,19 @@ int32_t CRoleSystem::GetDialogLevel(int32_t id)
         return 0;
     if (talking >= 15)
         return 100;
-    double d =
-        ApplyStates(static_cast<float>(GetIntelligence(id) + 4 * talking + 10), IDSPEC_CHT_DIALOG_LEVEL);
+    float d = ApplyStatesToFloat(static_cast<float>(GetIntelligence(id) + 4 * talking + 10),
+                                 IDSPEC_CHT_DIALOG_LEVEL);
     if (GetSkill(id, SKILL_TRADE) >= 10)
-        d += 20.0;
+        d += 20.0f;
     if (rules::Addon())
     {
         const uint32_t perks = static_cast<uint32_t>(GetPerks(id));
         if (perks & 0x10)
-            d += 30.0;
+            d += 30.0f;
         if (perks & 0x100000)
-            d += 10.0;
+            d += 10.0f;
         if (perks & 0x200000)
-            d += 15.0;
+            d += 15.0f;
     }
     return R(d);
 }
@@ -170,7 +170,9 @@ int32_t CRoleSystem::GetDamage(int32_t id, int32_t* minimum, int32_t* maximum, u
     if (minimum == nullptr && maximum == nullptr)
         return 0;
     const int32_t weapon = GetWeaponInHand(id, -1);
-    const double f = GetDamageFactor(id, weapon);
+    // Both helpers answer floats widened to double (the factor) and whole numbers
+    // (the bonus): taking them back as floats loses nothing.
+    const float f = static_cast<float>(GetDamageFactor(id, weapon));
     if (weapon == -1)
     {
         if (!bareHandsStrike)
@@ -181,24 +183,24 @@ int32_t CRoleSystem::GetDamage(int32_t id, int32_t* minimum, int32_t* maximum, u
                 *maximum = 0;
             return 1;
         }
-        const double b = GetWeaponSkillBonus(id, -1);
+        const float b = static_cast<float>(GetWeaponSkillBonus(id, -1));
         if (minimum != nullptr)
-            *minimum = R(ApplyStates(static_cast<float>(f + b), idspec));
+            *minimum = R(ApplyStatesToFloat(f + b, idspec));
         if (maximum != nullptr)
-            *maximum = R(ApplyStates(static_cast<float>(8.0 * f + b), idspec));
+            *maximum = R(ApplyStatesToFloat(8.0f * f + b, idspec));
         return 1;
     }
     const SItemData* data = ItemDataOf(weapon);
     if (data == nullptr)
         return 0;
-    const double g = ConditionFactor(weapon) * f;
+    const float g = ConditionFactor(weapon) * f;
     const uint32_t low = (data->*pair)[0];
     const uint32_t high = (data->*pair)[1];
-    const double b = low == 0 ? 0.0 : GetWeaponSkillBonus(id, weapon);
+    const float b = low == 0 ? 0.0f : static_cast<float>(GetWeaponSkillBonus(id, weapon));
     if (minimum != nullptr)
-        *minimum = R(ApplyStates(static_cast<float>(static_cast<double>(low) * g + b), idspec));
+        *minimum = R(ApplyStatesToFloat(static_cast<float>(low) * g + b, idspec));
     if (maximum != nullptr)
-        *maximum = R(ApplyStates(static_cast<float>(static_cast<double>(high) * g + b), idspec));
+        *maximum = R(ApplyStatesToFloat(static_cast<float>(high) * g + b, idspec));
     return 1;
 }
 

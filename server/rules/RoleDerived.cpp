@@ -23,7 +23,7 @@ int32_t CRoleSystem::GetMaxLife(int32_t id)
     const int32_t constitution = GetConstitution(id);
     const int32_t level = GetLevel(id);
     const float base = static_cast<float>((strength >> 1) * 3 + constitution * 3) * (1.0f + 0.02f * level);
-    return ClampInt(R(ApplyStates(base, IDSPEC_MAX_HEALTH)), 1, 999);
+    return ClampInt(R(ApplyStatesToFloat(base, IDSPEC_MAX_HEALTH)), 1, 999);
 }
 
 int32_t CRoleSystem::GetMaxEnergy(int32_t id)
@@ -32,7 +32,7 @@ int32_t CRoleSystem::GetMaxEnergy(int32_t id)
     const int32_t wisdom = GetWisdom(id);
     const int32_t level = GetLevel(id);
     const float base = static_cast<float>((intelligence >> 1) * 3 + wisdom * 3) * (1.0f + 0.01f * level);
-    return ClampInt(R(ApplyStates(base, IDSPEC_MAX_ENERGY)), 0, 999);
+    return ClampInt(R(ApplyStatesToFloat(base, IDSPEC_MAX_ENERGY)), 0, 999);
 }
 
 int32_t CRoleSystem::GetLifePoints(int32_t id, int32_t* current, int32_t* maximum)
@@ -82,7 +82,7 @@ int32_t CRoleSystem::GetMaxActionPoints(int32_t id, int32_t ignoreLoad)
               static_cast<float>(GetSkill(id, SKILL_TACTIC)) * 0.6666667f;
     if (GetSkill(id, SKILL_ATHLETIC) >= 15)
         x += 5.0f;
-    return ClampInt(R(ApplyStates(x, IDSPEC_ACTION_POINTS)), 5, 60);
+    return ClampInt(R(ApplyStatesToFloat(x, IDSPEC_ACTION_POINTS)), 5, 60);
 }
 
 int32_t CRoleSystem::GetInitiative(int32_t id)
@@ -92,14 +92,14 @@ int32_t CRoleSystem::GetInitiative(int32_t id)
     float x = static_cast<float>(a) + 0.9f * static_cast<float>(b);
     if (GetSkill(id, SKILL_CRITICAL_HIT) >= 10)
         x *= 2.0f;
-    return T(ApplyStates(x, IDSPEC_INITIATIVE));
+    return T(ApplyStatesToFloat(x, IDSPEC_INITIATIVE));
 }
 
 float CRoleSystem::GetLifeRegenTime(int32_t id)
 {
     const int32_t healing = GetSkill(id, SKILL_HEALING);
     const float base = 6.0f - 0.1f * static_cast<float>(GetConstitution(id) + healing);
-    float time = static_cast<float>(ApplyStates(base, IDSPEC_HEALTH_REGENERATE_TIME));
+    float time = ApplyStatesToFloat(base, IDSPEC_HEALTH_REGENERATE_TIME);
     if (healing >= 10)
         time *= 0.5f;
     if (rules::Addon())
@@ -116,7 +116,7 @@ float CRoleSystem::GetEnergyRegenTime(int32_t id)
 {
     const int32_t magicUse = GetSkill(id, SKILL_MAGICUSE);
     const float base = 6.0f - 0.1f * static_cast<float>(GetWisdom(id) + magicUse);
-    float time = static_cast<float>(ApplyStates(base, IDSPEC_ENERGY_REGENERATE_TIME));
+    float time = ApplyStatesToFloat(base, IDSPEC_ENERGY_REGENERATE_TIME);
     if (magicUse >= 10)
         time *= 0.5f;
     if (rules::Addon())
@@ -134,12 +134,14 @@ int32_t CRoleSystem::GetLoad(int32_t id, int32_t* current, int32_t* maximum)
     if (current == nullptr && maximum == nullptr)
         return 0;
     Select(id);
+    // The weight goes through a float as every value of the formulas does: past
+    // 2^24 it reads as the nearest float, and the overload and the status read it so.
     if (current != nullptr)
-        *current = rules::StrongBackCheat() ? 13 : GetCarriedWeight(id);
+        *current = rules::StrongBackCheat() ? 13 : R(static_cast<float>(GetCarriedWeight(id)));
     if (maximum != nullptr)
     {
         const int32_t base = GetStrength(id) * 20 + GetConstitution(id) * 20 + GetLevel(id);
-        float capacity = static_cast<float>(ApplyStates(static_cast<float>(base), IDSPEC_MAX_WEIGHT_CARRIED));
+        float capacity = ApplyStatesToFloat(static_cast<float>(base), IDSPEC_MAX_WEIGHT_CARRIED);
         if (GetSkill(id, SKILL_ATHLETIC) >= 5)
             capacity *= 1.5f;
         if (!rules::Addon() && (static_cast<uint32_t>(GetPerks(id)) & PERK_STRONG_BACK))
@@ -169,19 +171,19 @@ int32_t ElementBonus(CRoleSystem& rules, int32_t id)
 int32_t CRoleSystem::GetPoisonResist(int32_t id)
 {
     const float skill = static_cast<float>(GetSkill(id, SKILL_HEALING));
-    return ClampInt(R(ApplyStates(skill, IDSPEC_POISON_RES)) + ElementBonus(*this, id), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(skill, IDSPEC_POISON_RES)) + ElementBonus(*this, id), 0, 90);
 }
 
 int32_t CRoleSystem::GetColdResist(int32_t id)
 {
     const float skill = static_cast<float>(GetSkill(id, SKILL_ALCHEMY));
-    return ClampInt(R(ApplyStates(skill, IDSPEC_COLD_RES)) + ElementBonus(*this, id), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(skill, IDSPEC_COLD_RES)) + ElementBonus(*this, id), 0, 90);
 }
 
 int32_t CRoleSystem::GetFireResist(int32_t id)
 {
     const float skill = static_cast<float>(GetSkill(id, SKILL_SMITH));
-    return ClampInt(R(ApplyStates(skill, IDSPEC_FIRE_RES)) + ElementBonus(*this, id), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(skill, IDSPEC_FIRE_RES)) + ElementBonus(*this, id), 0, 90);
 }
 
 float CRoleSystem::WornProtection(uint32_t (SItemData::*pair)[2])
@@ -204,7 +206,7 @@ int32_t CRoleSystem::GetHackingResist(int32_t id)
     const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
                     static_cast<float>(GetPerception(id)) * 0.334f +
                     0.333f * WornProtection(&SItemData::m_hacking);
-    return ClampInt(R(ApplyStates(x, IDSPEC_HACKING_RES)), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(x, IDSPEC_HACKING_RES)), 0, 90);
 }
 
 int32_t CRoleSystem::GetCrushingResist(int32_t id)
@@ -213,7 +215,7 @@ int32_t CRoleSystem::GetCrushingResist(int32_t id)
     const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
                     static_cast<float>(GetConstitution(id)) * 0.334f +
                     0.334f * WornProtection(&SItemData::m_crushing);
-    return ClampInt(R(ApplyStates(x, IDSPEC_CRUSHING_RES)), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(x, IDSPEC_CRUSHING_RES)), 0, 90);
 }
 
 int32_t CRoleSystem::GetPrickingResist(int32_t id)
@@ -222,7 +224,7 @@ int32_t CRoleSystem::GetPrickingResist(int32_t id)
     const float x = static_cast<float>(GetSkill(id, SKILL_ATHLETIC)) +
                     static_cast<float>(GetDexterity(id)) * 0.334f +
                     0.334f * WornProtection(&SItemData::m_pricking);
-    return ClampInt(R(ApplyStates(x, IDSPEC_PRICKING_RES)), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(x, IDSPEC_PRICKING_RES)), 0, 90);
 }
 
 int32_t CRoleSystem::GetMagicResist(int32_t id, int32_t school)
@@ -230,7 +232,7 @@ int32_t CRoleSystem::GetMagicResist(int32_t id, int32_t school)
     if (school < 0 || school >= 6)
         return 0;
     const int32_t x = GetWisdom(id) + GetSkill(id, kSchoolSkill[school]) + GetSkill(id, SKILL_MAGICUSE);
-    return ClampInt(R(ApplyStates(static_cast<float>(x), IDSPEC_GODS_MAGIC_RES + school)), 0, 90);
+    return ClampInt(R(ApplyStatesToFloat(static_cast<float>(x), IDSPEC_GODS_MAGIC_RES + school)), 0, 90);
 }
 
 int32_t CRoleSystem::GetMagicImmunity(int32_t id, int32_t school)
@@ -239,7 +241,7 @@ int32_t CRoleSystem::GetMagicImmunity(int32_t id, int32_t school)
         return 0;
     const int32_t schoolSkill = GetSkill(id, kSchoolSkill[school]);
     const int32_t x = GetPerception(id) + schoolSkill + GetSkill(id, SKILL_MAGICUSE);
-    int32_t value = R(ApplyStates(static_cast<float>(x), IDSPEC_GODS_MAGIC_IMMUN + school));
+    int32_t value = R(ApplyStatesToFloat(static_cast<float>(x), IDSPEC_GODS_MAGIC_IMMUN + school));
     if (rules::Addon() && schoolSkill >= 15)
         value += 20;
     return ClampInt(value, 0, 90);
@@ -251,7 +253,7 @@ int32_t CRoleSystem::GetArmorClass(int32_t id)
     const int32_t shield = GetOffHandItem(id, -1);
     if (const SItemData* data = ItemDataOf(shield))
         ac += static_cast<float>(data->m_armourValue) * ConditionFactor(shield);
-    ac = static_cast<float>(ApplyStates(ac, IDSPEC_ARMOR_CLASS));
+    ac = ApplyStatesToFloat(ac, IDSPEC_ARMOR_CLASS);
     if (rules::Addon() && GetSkill(id, SKILL_SHADMAG) >= 15)
         ac *= 1.35f;
     return ClampInt(R(ac), 0, 50);

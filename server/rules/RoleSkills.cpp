@@ -53,7 +53,7 @@ int32_t CRoleSystem::GetReputation(int32_t id)
     // The clamped word stays in the selected record; the person keeps its own.
     const int32_t stored = ClampInt(m_selected.m_words[ROLE_REPUTATION], m_reputationMin, m_reputationMax);
     m_selected.m_words[ROLE_REPUTATION] = stored;
-    const int32_t value = rules::R(ApplyStates(static_cast<float>(stored), IDSPEC_REPUTATION));
+    const int32_t value = rules::R(ApplyStatesToFloat(static_cast<float>(stored), IDSPEC_REPUTATION));
     return ClampInt(value, m_reputationMin, m_reputationMax);
 }
 

@@ -196,6 +196,12 @@ class CRoleSystem
         if (id != m_selectedId)
             SelectPerson(id);
     }
+    // The effect sum as the formulas take it: rounded to a float once, where it
+    // comes back into a formula.
+    float ApplyStatesToFloat(float base, int32_t idspec)
+    {
+        return static_cast<float>(ApplyStates(base, idspec));
+    }
     // The item data of an item id, null for -1.
     const SItemData* ItemDataOf(int32_t itemId) { return itemId < 0 ? nullptr : GetItemData(itemId); }
     // The condition factor of an item: a worn-out item counts half.

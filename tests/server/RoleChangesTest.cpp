@@ -12,16 +12,6 @@ namespace
 {
 using namespace rolestest;
 
-constexpr int32_t WEAPON = 10;
-
-World Wield(SItemData data)
-{
-    return [data](CTableRules& r)
-    {
-        r.m_worn[ID].weapon = WEAPON;
-        r.m_items[WEAPON] = data;
-    };
-}
 World Blows(int32_t blows)
 {
     return [blows](CTableRules& r) { r.m_blows[ID] = blows; };

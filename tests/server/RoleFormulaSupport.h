@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -55,6 +56,52 @@ inline SItemData Item(int32_t kind, uint32_t flags = 0)
 
 using World = std::function<void(CTableRules&)>;
 using Getter = std::function<double(CTableRules&)>;
+
+// Where the worn items of the person sit in the item table.
+constexpr int32_t WEAPON = 10;
+constexpr int32_t SHIELD = 11;
+constexpr int32_t ARMOUR = 12;
+constexpr int32_t HELM = 13;
+constexpr int32_t ELBARMS = 14;
+
+inline World Own(std::vector<SRoleState> states)
+{
+    return [states](CTableRules& r) { r.m_own[ID] = states; };
+}
+inline World Wield(SItemData data, int32_t condition = 100)
+{
+    return [data, condition](CTableRules& r)
+    {
+        r.m_worn[ID].weapon = WEAPON;
+        r.m_items[WEAPON] = data;
+        r.m_condition[WEAPON] = condition;
+    };
+}
+inline World Wear(int32_t slot, SItemData data, int32_t condition = 100)
+{
+    return [slot, data, condition](CTableRules& r)
+    {
+        CTableRules::SWorn& worn = r.m_worn[ID];
+        (slot == SHIELD   ? worn.offHand
+         : slot == ARMOUR ? worn.armour
+         : slot == HELM   ? worn.helm
+                          : worn.elbarms) = slot;
+        r.m_items[slot] = data;
+        r.m_condition[slot] = condition;
+    };
+}
+inline World Table(std::map<int32_t, int32_t> CTableRules::*table, int32_t value)
+{
+    return [table, value](CTableRules& r) { (r.*table)[ID] = value; };
+}
+inline World All(std::vector<World> worlds)
+{
+    return [worlds](CTableRules& r)
+    {
+        for (const World& w : worlds)
+            w(r);
+    };
+}
 
 class RoleFormulaTest : public servertest::ServerTest
 {

@@ -12,50 +12,6 @@ namespace
 {
 using namespace rolestest;
 
-constexpr int32_t WEAPON = 10;
-constexpr int32_t SHIELD = 11;
-constexpr int32_t ARMOUR = 12;
-constexpr int32_t HELM = 13;
-constexpr int32_t ELBARMS = 14;
-
-World Own(std::vector<SRoleState> states)
-{
-    return [states](CTableRules& r) { r.m_own[ID] = states; };
-}
-World Wield(SItemData data, int32_t condition = 100)
-{
-    return [data, condition](CTableRules& r)
-    {
-        r.m_worn[ID].weapon = WEAPON;
-        r.m_items[WEAPON] = data;
-        r.m_condition[WEAPON] = condition;
-    };
-}
-World Wear(int32_t slot, SItemData data, int32_t condition = 100)
-{
-    return [slot, data, condition](CTableRules& r)
-    {
-        CTableRules::SWorn& worn = r.m_worn[ID];
-        (slot == SHIELD   ? worn.offHand
-         : slot == ARMOUR ? worn.armour
-         : slot == HELM   ? worn.helm
-                          : worn.elbarms) = slot;
-        r.m_items[slot] = data;
-        r.m_condition[slot] = condition;
-    };
-}
-World Table(std::map<int32_t, int32_t> CTableRules::*table, int32_t value)
-{
-    return [table, value](CTableRules& r) { (r.*table)[ID] = value; };
-}
-World All(std::vector<World> worlds)
-{
-    return [worlds](CTableRules& r)
-    {
-        for (const World& w : worlds)
-            w(r);
-    };
-}
 SItemData Protecting(uint32_t crushing, uint32_t hacking, uint32_t pricking)
 {
     SItemData data = Item(T_ARMOUR);
