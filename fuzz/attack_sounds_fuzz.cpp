@@ -1,14 +1,14 @@
 // "scripts\attack_sounds.scr" from arbitrary bytes, then every entry asked for.
 #include "FuzzPersons.h"
 #include "gamedata/AttackSounds.h"
+#include "gamedata/HostItemSpecials.h"
 #include "runtime/Exception.h"
-#include "runtime/api/ItemSpecials.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     testing_support::CMemoryFileSystem& folder = FuzzPersonFolder();
     folder.Add("scripts\\attack_sounds.scr", std::string(reinterpret_cast<const char*>(data), size));
-    static CItemSpecials s_specials;
+    static CHostItemSpecials s_specials;
     CAttackSounds sounds;
     sounds.SetItemSpecials(&s_specials);
     try

@@ -1,9 +1,9 @@
 // The item class specials scripts from outside: the input read as "specials.scr"
 // and as "init.scr", then every lookup over what they stored.
 #include "ItemFuzzFolders.h"
+#include "gamedata/HostItemSpecials.h"
 #include "host/FileSystem.h"
 #include "runtime/Services.h"
-#include "runtime/api/ItemSpecials.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFileSystem fs;
     g_pFileSystem = &fs;
     {
-        CItemSpecials specials;
+        CHostItemSpecials specials;
         specials.LoadSpecials("scripts\\class.scr");
         specials.LoadInit("scripts\\class.scr");
         for (int32_t type = -1; type <= ITEM_TYPE_COUNT; ++type)

@@ -1,11 +1,11 @@
 // The magic scripts from outside: the leading byte picks "magic.scr" (even) or
 // "magic_schools.scr" (odd) for the rest of the input; the other one is fixed.
 #include "ItemFuzzFolders.h"
+#include "gamedata/HostItemSpecials.h"
+#include "gamedata/MagicData.h"
 #include "host/FileSystem.h"
 #include "runtime/Exception.h"
 #include "runtime/Services.h"
-#include "runtime/api/ItemSpecials.h"
-#include "gamedata/MagicData.h"
 #include "tools/datatool/MagicWriter.h"
 
 #include <cstddef>
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFileSystem fs;
     g_pFileSystem = &fs;
     {
-        CItemSpecials specials;
+        CHostItemSpecials specials;
         CMagicData magic;
         try
         {

@@ -1,11 +1,11 @@
 // One magic's .mdf file from outside, under a fixed magic script: loaded, its media
 // taken and given back.
 #include "ItemFuzzFolders.h"
+#include "gamedata/HostItemSpecials.h"
+#include "gamedata/MagicData.h"
 #include "host/FileSystem.h"
 #include "runtime/Exception.h"
 #include "runtime/Services.h"
-#include "runtime/api/ItemSpecials.h"
-#include "gamedata/MagicData.h"
 #include "tools/datatool/MagicWriter.h"
 #include "tools/datatool/SdbWriter.h"
 
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CFileSystem fs;
     g_pFileSystem = &fs;
     {
-        CItemSpecials specials;
+        CHostItemSpecials specials;
         CMagicData magic;
         try
         {

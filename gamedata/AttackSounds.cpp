@@ -8,9 +8,9 @@
 //                   quoted names; an empty name keeps the entry
 #include "gamedata/AttackSounds.h"
 
+#include "gamedata/HostItemSpecials.h"
 #include "net/NameRegistry.h"
 #include "runtime/Script.h"
-#include "runtime/api/ItemSpecials.h"
 
 #include <cstring>
 

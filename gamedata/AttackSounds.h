@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class CItemSpecials;
+class CHostItemSpecials;
 
 class CAttackSounds final : public IAttackSounds
 {
@@ -27,10 +27,10 @@ class CAttackSounds final : public IAttackSounds
 
     // The item type names of the "hero_attack:" rows; without them only the
     // bare-hand row is read.
-    void SetItemSpecials(CItemSpecials* specials) { m_pItemSpecials = specials; }
+    void SetItemSpecials(CHostItemSpecials* specials) { m_pItemSpecials = specials; }
 
   private:
     int32_t m_apply[APPLY_ROWS][COLUMNS];
     int32_t m_hero[HERO_ROWS][COLUMNS];
-    CItemSpecials* m_pItemSpecials = nullptr;
+    CHostItemSpecials* m_pItemSpecials = nullptr;
 };

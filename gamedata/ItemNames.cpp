@@ -1,6 +1,6 @@
 // The three fixed vocabularies of the item data: special-effect ids, special flags
-// and item types by name, with their lookups on CItemSpecials.
-#include "runtime/api/ItemSpecials.h"
+// and item types by name, with their lookups on CHostItemSpecials.
+#include "gamedata/HostItemSpecials.h"
 
 namespace
 {
@@ -127,19 +127,19 @@ void RegisterItemTypeNames(CNameTable& table)
         table.Add(kItemTypeNames[type], type);
 }
 
-int32_t CItemSpecials::ItemTypeByName(const char* name)
+int32_t CHostItemSpecials::ItemTypeByName(const char* name)
 {
     int32_t type = -1;
     m_itemTypeNames.GetId(name, &type);
     return type;
 }
 
-int CItemSpecials::SpecialIdByName(const char* name, int32_t* id)
+int CHostItemSpecials::SpecialIdByName(const char* name, int32_t* id)
 {
     return m_specialNames.GetId(name, id);
 }
 
-int CItemSpecials::SpecialFlagByName(const char* name, uint32_t* flag)
+int CHostItemSpecials::SpecialFlagByName(const char* name, uint32_t* flag)
 {
     int32_t value = 0;
     if (!m_specialFlagNames.GetId(name, &value))

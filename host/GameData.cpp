@@ -3,4 +3,4 @@
 
 CItemDataManager* g_pItemData = nullptr;
 CMagicData* g_pMagicData = nullptr;
-CItemSpecials* g_pItemSpecials = nullptr;
+CHostItemSpecials* g_pItemSpecials = nullptr;

@@ -4,9 +4,9 @@
 #pragma once
 
 class CItemDataManager;
-class CItemSpecials;
+class CHostItemSpecials;
 class CMagicData;
 
 extern CItemDataManager* g_pItemData;
 extern CMagicData* g_pMagicData;
-extern CItemSpecials* g_pItemSpecials;
+extern CHostItemSpecials* g_pItemSpecials;

@@ -10,6 +10,7 @@
 #include "host/PersonGlobals.h"
 #include "host/TextTables.h"
 #include "gamedata/AttackSounds.h"
+#include "gamedata/HostItemSpecials.h"
 #include "gamedata/HostLocationMap.h"
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"

@@ -21,7 +21,7 @@
 #include "gamedata/WearManager.h"
 #include "runtime/ExecContext.h"
 #include "gamedata/ItemDataManager.h"
-#include "runtime/api/ItemSpecials.h"
+#include "gamedata/HostItemSpecials.h"
 #include "gamedata/MagicData.h"
 #include "net/NameRegistry.h"
 #include "net/NetClient.h"
@@ -105,7 +105,7 @@ void HostStartup()
     g_pMagicData = Required(SYS_NEW CMagicData, "the magic definitions");
     CreateTextTables();
     g_pItemData->SetTechNames(g_pItemTechName);
-    g_pItemSpecials = Required(SYS_NEW CItemSpecials, "the item class specials");
+    g_pItemSpecials = Required(SYS_NEW CHostItemSpecials, "the item class specials");
     g_pItemSpecials->LoadSpecials("scripts\\item_class_specials\\specials.scr");
     g_pItemSpecials->LoadInit("scripts\\item_class_specials\\init.scr");
     g_pMagicData->Init(g_pItemSpecials);

@@ -1,11 +1,9 @@
 // The item vocabularies (special ids, special flags, item types) and CItemSpecials,
-// the host's database of the specials items may carry. The host creates it and hands
-// it to both libraries (engine word 33); Server and the client library call only the
-// twelve virtual operations, whose order is part of the interface.
+// the interface of the host's database of the specials items may carry (engine word
+// 33). Server and the client library call only its twelve virtual operations, whose
+// order is part of the interface; the host's object is CHostItemSpecials
+// (gamedata/HostItemSpecials.h).
 #pragma once
-
-#include "runtime/NameTable.h"
-#include "runtime/PairArray.h"
 
 #include <cstdint>
 
@@ -176,61 +174,25 @@ struct SSpecialDesc
 };
 static_assert(sizeof(SSpecialDesc) == 152);
 
-// The specials allowed for one item type, in script order, no id twice.
-struct SSpecialList
-{
-    uint32_t m_count;
-    uint32_t* m_pIds;
-};
-
+// The libraries never construct or delete it: the host deletes its object as the
+// class it is.
 class CItemSpecials
 {
   public:
-    static constexpr uint32_t QUALITY_GRADES = 11;
-    static constexpr uint32_t QUALITY_TEXTS = 4;
-
-    CItemSpecials();
-    CItemSpecials(const CItemSpecials&) = delete;
-    CItemSpecials& operator=(const CItemSpecials&) = delete;
-
     // clang-format off
-    virtual SItemSpecial* FindSpecial(uint32_t id);                         // 0
-    virtual int32_t GetClassSpecial(int32_t itemType, uint32_t i);          // 1: -1 when none
-    virtual uint32_t GetClassSpecialCount(int32_t itemType);                // 2
-    virtual int LoadInit(const char* resourceName);                         // 3: 0 when unreadable
-    virtual int LoadSpecials(const char* resourceName);                     // 4: 0 when unreadable
-    virtual int SpecialIdByName(const char* name, int32_t* id);             // 5: 0 leaves *id
-    virtual int SpecialFlagByName(const char* name, uint32_t* flag);        // 6: 0 leaves *flag
-    virtual SSpecialDesc* FindSpecialDesc(uint32_t id);                     // 7
-    virtual const char* GetQualityText(uint32_t quality, uint32_t i);       // 8
-    virtual int RemoveClassSpecial(int32_t itemType, uint32_t id);          // 9
-    virtual void AddClassSpecial(int32_t itemType, uint32_t id);            // 10
-    virtual ~CItemSpecials();                                               // 11
+    virtual SItemSpecial* FindSpecial(uint32_t id) = 0;                     // 0
+    virtual int32_t GetClassSpecial(int32_t itemType, uint32_t i) = 0;      // 1: -1 when none
+    virtual uint32_t GetClassSpecialCount(int32_t itemType) = 0;            // 2
+    virtual int LoadInit(const char* resourceName) = 0;                     // 3: 0 when unreadable
+    virtual int LoadSpecials(const char* resourceName) = 0;                 // 4: 0 when unreadable
+    virtual int SpecialIdByName(const char* name, int32_t* id) = 0;         // 5: 0 leaves *id
+    virtual int SpecialFlagByName(const char* name, uint32_t* flag) = 0;    // 6: 0 leaves *flag
+    virtual SSpecialDesc* FindSpecialDesc(uint32_t id) = 0;                 // 7
+    virtual const char* GetQualityText(uint32_t quality, uint32_t i) = 0;   // 8
+    virtual int RemoveClassSpecial(int32_t itemType, uint32_t id) = 0;      // 9
+    virtual void AddClassSpecial(int32_t itemType, uint32_t id) = 0;        // 10
     // clang-format on
 
-    // The EItemType of a T_ name (exact case), or -1. Host code only: not a slot.
-    int32_t ItemTypeByName(const char* name);
-
-    uint32_t GetSpecialCount() const { return m_specialCount; }
-    uint32_t GetDescCount() const { return m_descCount; }
-
-  private:
-    SSpecialList* FindList(int32_t itemType) const;
-    void AppendSpecial(const SItemSpecial& special);
-    void AppendDesc(const SSpecialDesc& desc);
-
-    CPairArray m_classSpecials; // item type -> SSpecialList*, keys ascending
-    char* m_qualityTexts[QUALITY_GRADES][QUALITY_TEXTS];
-    SItemSpecial* m_pSpecials;
-    uint32_t m_specialCount;
-    SSpecialDesc* m_pDescs;
-    uint32_t m_descCount;
-    CNameTable m_specialNames;
-    CNameTable m_specialFlagNames;
-    CNameTable m_itemTypeNames;
+  protected:
+    virtual ~CItemSpecials() = default; // 11
 };
-
-// Fill a table with the rows of one vocabulary, in list order.
-void RegisterSpecialNames(CNameTable& table);
-void RegisterSpecialFlagNames(CNameTable& table);
-void RegisterItemTypeNames(CNameTable& table);

@@ -3,8 +3,8 @@
 #include "GameDataFixture.h"
 
 #include "gamedata/AttackSounds.h"
+#include "gamedata/HostItemSpecials.h"
 #include "runtime/Exception.h"
-#include "runtime/api/ItemSpecials.h"
 
 namespace
 {
@@ -29,7 +29,7 @@ class AttackSoundsTest : public CGameDataTest
         return SoundName(m_sounds.GetHeroAttackSound(type, column));
     }
 
-    CItemSpecials m_specials;
+    CHostItemSpecials m_specials;
     CAttackSounds m_sounds;
 };
 

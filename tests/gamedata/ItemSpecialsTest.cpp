@@ -1,7 +1,7 @@
 // The item vocabularies and the item class specials scripts.
-#include "runtime/api/ItemSpecials.h"
 #include "CountingManager.h"
 #include "MemoryFileSystem.h"
+#include "gamedata/HostItemSpecials.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ using testing_support::CMemoryFileSystem;
 TEST(ItemNames, LookupsFollowTheLists)
 {
     CManagerScope manager;
-    CItemSpecials specials;
+    CHostItemSpecials specials;
     EXPECT_EQ(specials.ItemTypeByName("T_STONE"), 28);
     EXPECT_EQ(specials.ItemTypeByName("T_SWORD"), 0);
     EXPECT_EQ(specials.ItemTypeByName("t_stone"), -1);
@@ -66,7 +66,7 @@ struct CSpecialsFixture
     CManagerScope manager;
     CMemoryFileSystem fs;
     CFileSystemScope scope{&fs};
-    CItemSpecials specials;
+    CHostItemSpecials specials;
 
     int LoadSpecials(const std::string& text)
     {
@@ -222,11 +222,11 @@ TEST(ItemSpecials, MissingFilesAndCleanUp)
     // The file system's own blocks come from the same manager: count after them.
     std::size_t before = manager->Live();
     {
-        CItemSpecials specials;
+        CHostItemSpecials specials;
     }
     EXPECT_EQ(manager->Live(), before);
     {
-        CItemSpecials specials;
+        CHostItemSpecials specials;
         EXPECT_EQ(specials.LoadSpecials("none.scr"), 0);
         EXPECT_EQ(specials.LoadInit("none.scr"), 0);
         EXPECT_EQ(specials.LoadSpecials("s"), 1);

@@ -3,12 +3,12 @@
 #include "gamedata/MagicData.h"
 #include "CountingManager.h"
 #include "MemoryFileSystem.h"
+#include "gamedata/HostItemSpecials.h"
 #include "runtime/Exception.h"
 #include "runtime/HostLink.h"
 #include "runtime/Sprite.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
-#include "runtime/api/ItemSpecials.h"
 #include "tools/datatool/MagicWriter.h"
 #include "tools/datatool/SdbWriter.h"
 #include "tools/datatool/SpriteWriter.h"
@@ -118,7 +118,7 @@ struct CMagicFixture
     SHostLink previousLink = GetHostLink();
     SClientApi client{};
     CRecordingSound sound;
-    CItemSpecials specials;
+    CHostItemSpecials specials;
     CMagicData magic;
 
     CMagicFixture()
@@ -376,7 +376,7 @@ TEST(MagicData, Errors)
         CManagerScope manager;
         CMemoryFileSystem fs;
         CFileSystemScope scope(&fs);
-        CItemSpecials specials;
+        CHostItemSpecials specials;
         fs.Add("magic\\fireball.mdf", WriteMdf(Phases()));
         fs.Add("magic\\flat.mdf", WriteMdf(Phases()));
         if (c.withScript)

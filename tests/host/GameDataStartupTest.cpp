@@ -6,7 +6,7 @@
 #include "host/GameLibraries.h"
 #include "host/HostMain.h"
 #include "runtime/api/EngineApi.h"
-#include "runtime/api/ItemSpecials.h"
+#include "gamedata/HostItemSpecials.h"
 #include "gamedata/MagicData.h"
 #include "tools/datatool/ItemWriter.h"
 #include "tools/datatool/MagicWriter.h"

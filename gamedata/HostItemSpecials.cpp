@@ -1,6 +1,6 @@
-// CItemSpecials: the specials each item type may carry, their random descriptions
+// CHostItemSpecials: the specials each item type may carry, their random descriptions
 // ("specials.scr") and their texts with the quality grades ("init.scr").
-#include "runtime/api/ItemSpecials.h"
+#include "gamedata/HostItemSpecials.h"
 #include "runtime/Allocation.h"
 #include "runtime/Script.h"
 #include "runtime/TextParser.h"
@@ -88,7 +88,7 @@ class CScriptText
 };
 } // namespace
 
-CItemSpecials::CItemSpecials()
+CHostItemSpecials::CHostItemSpecials()
     : m_qualityTexts{}, m_pSpecials(nullptr), m_specialCount(0), m_pDescs(nullptr), m_descCount(0),
       m_specialNames(8), m_specialFlagNames(8), m_itemTypeNames(8)
 {
@@ -97,7 +97,7 @@ CItemSpecials::CItemSpecials()
     RegisterItemTypeNames(m_itemTypeNames);
 }
 
-CItemSpecials::~CItemSpecials()
+CHostItemSpecials::~CHostItemSpecials()
 {
     SysFree(m_pDescs);
     SPair* pairs = nullptr;
@@ -122,7 +122,7 @@ CItemSpecials::~CItemSpecials()
     SysFree(m_pSpecials);
 }
 
-SItemSpecial* CItemSpecials::FindSpecial(uint32_t id)
+SItemSpecial* CHostItemSpecials::FindSpecial(uint32_t id)
 {
     for (uint32_t i = 0; i < m_specialCount; ++i)
     {
@@ -132,7 +132,7 @@ SItemSpecial* CItemSpecials::FindSpecial(uint32_t id)
     return nullptr;
 }
 
-SSpecialDesc* CItemSpecials::FindSpecialDesc(uint32_t id)
+SSpecialDesc* CHostItemSpecials::FindSpecialDesc(uint32_t id)
 {
     for (uint32_t i = 0; i < m_descCount; ++i)
     {
@@ -142,7 +142,7 @@ SSpecialDesc* CItemSpecials::FindSpecialDesc(uint32_t id)
     return nullptr;
 }
 
-SSpecialList* CItemSpecials::FindList(int32_t itemType) const
+SSpecialList* CHostItemSpecials::FindList(int32_t itemType) const
 {
     uintptr_t value = 0;
     if (!m_classSpecials.Find(static_cast<uint32_t>(itemType), &value))
@@ -150,7 +150,7 @@ SSpecialList* CItemSpecials::FindList(int32_t itemType) const
     return reinterpret_cast<SSpecialList*>(value);
 }
 
-int32_t CItemSpecials::GetClassSpecial(int32_t itemType, uint32_t i)
+int32_t CHostItemSpecials::GetClassSpecial(int32_t itemType, uint32_t i)
 {
     SSpecialList* list = FindList(itemType);
     if (list == nullptr || i >= list->m_count)
@@ -158,13 +158,13 @@ int32_t CItemSpecials::GetClassSpecial(int32_t itemType, uint32_t i)
     return static_cast<int32_t>(list->m_pIds[i]);
 }
 
-uint32_t CItemSpecials::GetClassSpecialCount(int32_t itemType)
+uint32_t CHostItemSpecials::GetClassSpecialCount(int32_t itemType)
 {
     SSpecialList* list = FindList(itemType);
     return list != nullptr ? list->m_count : 0;
 }
 
-void CItemSpecials::AddClassSpecial(int32_t itemType, uint32_t id)
+void CHostItemSpecials::AddClassSpecial(int32_t itemType, uint32_t id)
 {
     SSpecialList* list = FindList(itemType);
     if (list == nullptr)
@@ -192,7 +192,7 @@ void CItemSpecials::AddClassSpecial(int32_t itemType, uint32_t id)
     ++list->m_count;
 }
 
-int CItemSpecials::RemoveClassSpecial(int32_t itemType, uint32_t id)
+int CHostItemSpecials::RemoveClassSpecial(int32_t itemType, uint32_t id)
 {
     SSpecialList* list = FindList(itemType);
     if (list == nullptr || list->m_count == 0)
@@ -215,14 +215,14 @@ int CItemSpecials::RemoveClassSpecial(int32_t itemType, uint32_t id)
     return 1;
 }
 
-const char* CItemSpecials::GetQualityText(uint32_t quality, uint32_t i)
+const char* CHostItemSpecials::GetQualityText(uint32_t quality, uint32_t i)
 {
     if (quality >= QUALITY_GRADES || i >= QUALITY_TEXTS)
         return nullptr;
     return m_qualityTexts[quality][i];
 }
 
-void CItemSpecials::AppendSpecial(const SItemSpecial& special)
+void CHostItemSpecials::AppendSpecial(const SItemSpecial& special)
 {
     SItemSpecial* grown = GrowByOne(m_pSpecials, m_specialCount);
     if (grown == nullptr)
@@ -235,7 +235,7 @@ void CItemSpecials::AppendSpecial(const SItemSpecial& special)
     ++m_specialCount;
 }
 
-void CItemSpecials::AppendDesc(const SSpecialDesc& desc)
+void CHostItemSpecials::AppendDesc(const SSpecialDesc& desc)
 {
     SSpecialDesc* grown = GrowByOne(m_pDescs, m_descCount);
     if (grown == nullptr)
@@ -245,7 +245,7 @@ void CItemSpecials::AppendDesc(const SSpecialDesc& desc)
     ++m_descCount;
 }
 
-int CItemSpecials::LoadSpecials(const char* resourceName)
+int CHostItemSpecials::LoadSpecials(const char* resourceName)
 {
     CScriptText script(resourceName);
     if (!script.Loaded())
@@ -323,7 +323,7 @@ int CItemSpecials::LoadSpecials(const char* resourceName)
     return 1;
 }
 
-int CItemSpecials::LoadInit(const char* resourceName)
+int CHostItemSpecials::LoadInit(const char* resourceName)
 {
     CScriptText script(resourceName);
     if (!script.Loaded())
