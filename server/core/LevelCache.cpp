@@ -21,6 +21,7 @@
 #include "server/core/ObjectFactory.h"
 #include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
+#include "server/world/PathFinder.h"
 
 #include <cstring>
 #include <string>
@@ -108,6 +109,7 @@ int32_t CLevelCache::Restore(const char* name, int32_t dropWorldItems)
     entry->Seek(0, 0);
 
     g_pLocation->Load(name);
+    g_pPathFinder->Init(g_pLocation);
     m_level.ReadSectionsForRestore(name);
 
     // Without the game clock no level is due to regenerate; a level that

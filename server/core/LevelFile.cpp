@@ -15,6 +15,7 @@
 #include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerSettings.h"
+#include "server/world/PathFinder.h"
 
 #include <cstring>
 #include <string>
@@ -58,8 +59,8 @@ int32_t ParseDirection(const char* name)
 void CLevel::Load(const char* name)
 {
     g_pLocation->Load(name);
-    // The path finder and the weather take the grid and the weather here once
-    // the library keeps them.
+    g_pPathFinder->Init(g_pLocation);
+    // The weather takes the location's weather here once the library keeps it.
     CScript script;
     try
     {

@@ -1,9 +1,16 @@
-// Server's console commands, registered once per binding. The library has no
-// command of its own yet: the table is empty.
+// Server's console commands, registered once per binding. "headless_path" is an
+// inspection command of this library's own (hence its prefix): the way the path
+// finder straightens between two cells of the current level.
 #include "server/core/ServerCommands.h"
 
+#include "runtime/ArgList.h"
 #include "runtime/api/CmdSystem.h"
+#include "server/core/ClientCalls.h"
 #include "server/core/ServerGlobals.h"
+#include "server/world/PathFinder.h"
+
+#include <cstdio>
+#include <string>
 
 namespace
 {
@@ -14,8 +21,55 @@ struct SServerCommand
     uint32_t flags;
 };
 
+// "headless_path <x0> <y0> <x1> <y1>": the way of a one-cell body, never cut, its
+// points without the destination's trailing copy, on lines of at most ~1000
+// characters.
+void Cmd_HeadlessPath(CArgList* args)
+{
+    if (args->m_count != 4)
+    {
+        ClientPrint("usage: headless_path <x0> <y0> <x1> <y1>");
+        return;
+    }
+    if (g_pPathFinder == nullptr || !g_pPathFinder->HasLevel())
+    {
+        ClientPrint("headless_path: no level");
+        return;
+    }
+    static const SCellPoint ONE_CELL[1] = {{0, 0}};
+    SCellPoint points[110];
+    SPathRequest request{};
+    request.m_fromX = args->GetInt(0);
+    request.m_fromY = args->GetInt(1);
+    request.m_toX = args->GetInt(2);
+    request.m_toY = args->GetInt(3);
+    request.m_pFootprint = ONE_CELL;
+    request.m_footprintCount = 1;
+    request.m_goalOccupantId = -1;
+    request.m_pPath = points;
+    request.m_pathCapacity = 110;
+    if (!g_pPathFinder->FindPath(&request))
+    {
+        ClientPrint("headless_path: no way");
+        return;
+    }
+    std::string line = "headless_path:";
+    for (int32_t i = 0; i < request.m_pathCount; ++i)
+    {
+        char point[32];
+        std::snprintf(point, sizeof(point), " (%d, %d)", points[i].x, points[i].y);
+        if (line.size() + std::char_traits<char>::length(point) > 1000)
+        {
+            ClientPrint("%s", line.c_str());
+            line = "headless_path:";
+        }
+        line += point;
+    }
+    ClientPrint("%s", line.c_str());
+}
+
 constexpr SServerCommand kCommands[] = {
-    {nullptr, nullptr, 0},
+    {"headless_path", Cmd_HeadlessPath, 0},
 };
 } // namespace
 

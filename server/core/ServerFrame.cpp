@@ -5,6 +5,7 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
+#include "server/world/PathFinder.h"
 
 namespace
 {
@@ -16,6 +17,9 @@ CGameStartInfo* StartInfo()
 
 void CGameServer::Frame()
 {
+    // Deferrable searches share one budget of popped cells per frame.
+    if (g_pPathFinder != nullptr)
+        g_pPathFinder->BeginFrame();
     // The one-time pass after a level was entered or a game loaded.
     if (m_postLoad)
     {

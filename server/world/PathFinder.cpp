@@ -1,0 +1,601 @@
+// The path finder: its open list, the searches, the line tests and the occupancy
+// grid. Nothing here allocates once a level has been sized.
+#include "server/world/PathFinder.h"
+
+#include "runtime/Allocation.h"
+#include "runtime/CVar.h"
+#include "runtime/CVarList.h"
+#include "server/core/GameServer.h"
+#include "server/core/ServerGlobals.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+CPathFinder* g_pPathFinder = nullptr;
+int32_t* g_pOccupancy = nullptr;
+
+namespace
+{
+constexpr uint32_t STATE_NEW = 0;
+constexpr uint32_t STATE_OPEN = 1;
+constexpr uint32_t STATE_CLOSED = 2;
+
+// {dx, dy, cost}: the ways and the flee search look right, left, down, up first;
+// the free-cell search left, up, right, down.
+constexpr int32_t WAY_NEIGHBOURS[8][3] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},   {0, -1, 10},
+                                          {1, -1, 14}, {1, 1, 14},  {-1, -1, 14}, {-1, 1, 14}};
+constexpr int32_t FREE_NEIGHBOURS[8][3] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
+                                           {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
+
+template <class T> T* AllocArray(int64_t count)
+{
+    if (count <= 0)
+        return nullptr;
+    return static_cast<T*>(SysAlloc(static_cast<std::size_t>(count) * sizeof(T), __FILE__, __LINE__));
+}
+
+uint32_t Distance(int64_t a, int64_t b)
+{
+    // Wraps like the 32-bit key it feeds; only absurd targets get there.
+    const uint32_t ua = static_cast<uint32_t>(a < 0 ? -a : a);
+    const uint32_t ub = static_cast<uint32_t>(b < 0 ? -b : b);
+    const uint32_t lo = std::min(ua, ub);
+    return std::max(ua, ub) + (3u * lo) / 8u;
+}
+
+bool IsClipEnabled()
+{
+    return gv_clip_path_calc != nullptr && gv_clip_path_calc->m_nValue != 0;
+}
+
+bool IsTurnBasedNow()
+{
+    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
+}
+
+} // namespace
+
+// --- CPathGrid ---
+
+int32_t CPathGrid::Init(int32_t width, int32_t height)
+{
+    Free();
+    const int64_t cells = static_cast<int64_t>(width) * height;
+    m_pNodes = AllocArray<SPathNode>(cells);
+    m_pHeap = AllocArray<SHeapEntry>(cells);
+    if (m_pNodes == nullptr || m_pHeap == nullptr)
+    {
+        Free();
+        return 0;
+    }
+    m_width = static_cast<uint32_t>(width);
+    m_height = static_cast<uint32_t>(height);
+    m_flee = 0;
+    m_heapSize = 0;
+    return 1;
+}
+
+void CPathGrid::Free()
+{
+    SysFree(m_pNodes);
+    SysFree(m_pHeap);
+    m_pNodes = nullptr;
+    m_pHeap = nullptr;
+    m_width = m_height = 0;
+    m_heapSize = 0;
+}
+
+void CPathGrid::Reset(int32_t targetX, int32_t targetY, uint32_t flee)
+{
+    m_heapSize = 0;
+    m_currentG = 0;
+    m_sequence = 0;
+    m_targetX = targetX;
+    m_targetY = targetY;
+    m_flee = flee;
+}
+
+uint32_t CPathGrid::Key(int32_t x, int32_t y, uint32_t g) const
+{
+    const uint32_t h = Distance(static_cast<int64_t>(m_targetX) - x, static_cast<int64_t>(m_targetY) - y);
+    // The flee key makes cells far from the threat cheap. On a grid so large that
+    // 96 x H passes 57600 plus the cost so far it wraps to a huge value, and such
+    // cells sort last: kept, as the searches have always ordered them.
+    if (m_flee)
+        return g + 57600u - 96u * h;
+    return g + 12u * h;
+}
+
+void CPathGrid::SiftUp(int32_t at, SHeapEntry entry)
+{
+    while (at > 0)
+    {
+        const int32_t parent = (at - 1) >> 1;
+        if (m_pHeap[parent].key <= entry.key)
+            break;
+        m_pHeap[at] = m_pHeap[parent];
+        m_pNodes[m_pHeap[at].node].m_heapIndex = at;
+        at = parent;
+    }
+    m_pHeap[at] = entry;
+    m_pNodes[entry.node].m_heapIndex = at;
+}
+
+void CPathGrid::SiftDown(int32_t at, SHeapEntry entry)
+{
+    for (;;)
+    {
+        int32_t child = 2 * at + 1;
+        if (child >= m_heapSize)
+            break;
+        if (child + 1 < m_heapSize && m_pHeap[child + 1].key < m_pHeap[child].key)
+            ++child;
+        if (entry.key <= m_pHeap[child].key)
+            break;
+        m_pHeap[at] = m_pHeap[child];
+        m_pNodes[m_pHeap[at].node].m_heapIndex = at;
+        at = child;
+    }
+    m_pHeap[at] = entry;
+    m_pNodes[entry.node].m_heapIndex = at;
+}
+
+void CPathGrid::Push(const SCellPoint* cell, uint32_t stepCost)
+{
+    const int32_t index = cell->y * static_cast<int32_t>(m_width) + cell->x;
+    SPathNode& node = m_pNodes[index];
+    node.x = cell->x;
+    node.y = cell->y;
+    node.g = m_currentG + stepCost;
+    node.f = Key(cell->x, cell->y, node.g);
+    node.m_sequence = m_sequence++;
+    ++m_heapSize;
+    SiftUp(m_heapSize - 1, {static_cast<uint64_t>(node.f) << 32 | node.m_sequence, index});
+}
+
+int32_t CPathGrid::Lower(const SCellPoint* cell, uint32_t stepCost)
+{
+    if (m_heapSize == 0)
+        return 0;
+    const int32_t index = cell->y * static_cast<int32_t>(m_width) + cell->x;
+    SPathNode& node = m_pNodes[index];
+    const uint32_t g = m_currentG + stepCost;
+    const uint32_t f = Key(cell->x, cell->y, g);
+    if (f >= node.f || node.m_heapIndex < 0 || node.m_heapIndex >= m_heapSize)
+        return 0;
+    node.f = f;
+    node.g = g;
+    // Behind every open cell of the same f, as a cell pushed now would go.
+    node.m_sequence = m_sequence++;
+    SiftUp(node.m_heapIndex, {static_cast<uint64_t>(f) << 32 | node.m_sequence, index});
+    return 1;
+}
+
+int32_t CPathGrid::Pop(SCellPoint* out)
+{
+    if (m_heapSize == 0)
+        return 0;
+    SPathNode& node = m_pNodes[m_pHeap[0].node];
+    node.m_heapIndex = -1;
+    m_currentG = node.g;
+    out->x = node.x;
+    out->y = node.y;
+    --m_heapSize;
+    if (m_heapSize > 0)
+        SiftDown(0, m_pHeap[m_heapSize]);
+    return 1;
+}
+
+uint32_t CPathGrid::BestCost() const
+{
+    return m_heapSize == 0 ? 0 : m_pNodes[m_pHeap[0].node].g;
+}
+
+// --- CPathFinder: life cycle ---
+
+int32_t CPathFinder::Init(CLocationMap* location)
+{
+    if (location == nullptr)
+    {
+        Free();
+        return 0;
+    }
+    const SPoint size = location->GetSubGridSize();
+    return Init(location->GetCellColumns(), size.m_x, size.m_y);
+}
+
+int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t height)
+{
+    Free();
+    if (columns == nullptr || width <= 0 || height <= 0 ||
+        static_cast<int64_t>(width) * height > INT32_MAX / 32)
+        return 0;
+    m_width = width;
+    m_height = height;
+    m_cellCount = width * height;
+    m_pathCapacity = 2 * (width + height);
+    m_pOpen = SYS_NEW CPathGrid;
+    if (m_pOpen == nullptr || !m_pOpen->Init(width, height))
+    {
+        Free();
+        return 0;
+    }
+    m_pPathBuffer = AllocArray<SCellPoint>(m_pathCapacity);
+    m_pParent = AllocArray<int32_t>(m_cellCount);
+    m_pState = AllocArray<uint32_t>(m_cellCount);
+    m_pOccupancy = AllocArray<int32_t>(m_cellCount);
+    if (m_pPathBuffer == nullptr || m_pParent == nullptr || m_pState == nullptr || m_pOccupancy == nullptr)
+    {
+        Free();
+        return 0;
+    }
+    std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount) * sizeof(uint32_t));
+    std::fill(m_pOccupancy, m_pOccupancy + m_cellCount, -1);
+    m_stamp = 0;
+    m_pathLength = 0;
+    m_pColumns = columns;
+    m_size = SPoint{width, height};
+    g_pOccupancy = m_pOccupancy;
+    return 1;
+}
+
+void CPathFinder::Free()
+{
+    SysFree(m_pParent);
+    SysFree(m_pState);
+    if (g_pOccupancy == m_pOccupancy)
+        g_pOccupancy = nullptr;
+    SysFree(m_pOccupancy);
+    SysFree(m_pPathBuffer);
+    delete m_pOpen;
+    m_pParent = nullptr;
+    m_pState = nullptr;
+    m_pOccupancy = nullptr;
+    m_pPathBuffer = nullptr;
+    m_pOpen = nullptr;
+    m_pColumns = nullptr;
+    m_size = SPoint{0, 0};
+    m_width = m_height = 0;
+    m_cellCount = 0;
+    m_pathCapacity = 0;
+    m_pathLength = 0;
+    m_pRequest = nullptr;
+}
+
+// --- cells ---
+
+bool CPathFinder::IsPassable(int32_t x, int32_t y) const
+{
+    // Row 0 and column 0 count as outside the map.
+    if (x < 1 || y < 1 || x >= m_width || y >= m_height)
+        return false;
+    if (TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_WALKING))
+        return false;
+    for (int32_t i = 0; i < m_footprintCount; ++i)
+    {
+        const int32_t bx = x + m_pFootprint[i].x;
+        const int32_t by = y + m_pFootprint[i].y;
+        if (!Inside(bx, by))
+            continue;
+        const int32_t owner = m_pOccupancy[by * m_width + bx];
+        if (owner != -1 && owner != m_goalOccupant)
+            return false;
+    }
+    return true;
+}
+
+void CPathFinder::SetCellOwner(int32_t x, int32_t y, int32_t id)
+{
+    if (m_pOccupancy != nullptr && Inside(x, y))
+        m_pOccupancy[y * m_width + x] = id;
+}
+
+void CPathFinder::ClearCell(int32_t x, int32_t y)
+{
+    if (m_pOccupancy != nullptr && Inside(x, y))
+        m_pOccupancy[y * m_width + x] = -1;
+}
+
+int32_t CPathFinder::GetCellOwner(int32_t x, int32_t y) const
+{
+    return m_pOccupancy != nullptr && Inside(x, y) ? m_pOccupancy[y * m_width + x] : -1;
+}
+
+int32_t CPathFinder::IsCellFreeFor(int32_t x, int32_t y, int32_t id) const
+{
+    if (m_pOccupancy == nullptr || !Inside(x, y))
+        return 0;
+    const int32_t owner = m_pOccupancy[y * m_width + x];
+    if (owner != -1 && owner != id)
+        return 0;
+    return TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_SIGHT) ? 0 : 1;
+}
+
+int32_t CPathFinder::IsWalkBlocked(int32_t x, int32_t y) const
+{
+    if (m_pColumns == nullptr || !Inside(x, y))
+        return 1;
+    return TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_WALKING) ? 1 : 0;
+}
+
+int32_t CPathFinder::IsFootprintBlocked(int32_t x, int32_t y, const SPathRequest* request)
+{
+    if (m_pOccupancy == nullptr || request == nullptr)
+        return 1;
+    m_pFootprint = request->m_pFootprint;
+    m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
+    m_goalOccupant = request->m_goalOccupantId;
+    return IsPassable(x, y) ? 0 : 1;
+}
+
+int32_t CPathFinder::GetFloorMaterial(int32_t x, int32_t y) const
+{
+    if (m_pColumns == nullptr || !Inside(x, y))
+        return -1;
+    return static_cast<int32_t>((*LocateSubCell(m_pColumns, m_size, x, y).m_pFlags >> 16) & 15);
+}
+
+// --- searches ---
+
+uint32_t CPathFinder::StateOf(int32_t index) const
+{
+    const uint32_t word = m_pState[index];
+    return (word >> 2) == m_stamp ? (word & 3) : STATE_NEW;
+}
+
+void CPathFinder::SetState(int32_t index, uint32_t state)
+{
+    m_pState[index] = m_stamp << 2 | state;
+}
+
+void CPathFinder::StartSearch(SPathRequest* request)
+{
+    m_pRequest = request;
+    // A new stamp stands for clearing every state; the array is cleared for real
+    // only when the stamp runs out.
+    if (++m_stamp > (UINT32_MAX >> 2))
+    {
+        std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount) * sizeof(uint32_t));
+        m_stamp = 1;
+    }
+    m_pFootprint = request->m_pFootprint;
+    m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
+    m_goalOccupant = request->m_goalOccupantId;
+    m_pathLength = 0;
+}
+
+template <int N> void CPathFinder::Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3])
+{
+    const int32_t current = y * m_width + x;
+    SetState(current, STATE_CLOSED);
+    for (const auto& offset : offsets)
+    {
+        const SCellPoint n{x + offset[0], y + offset[1]};
+        // Cells that do not pass are not closed: another cell may reach them.
+        if (!IsPassable(n.x, n.y))
+            continue;
+        const int32_t index = n.y * m_width + n.x;
+        const uint32_t state = StateOf(index);
+        if (state == STATE_OPEN)
+        {
+            if (m_pOpen->Lower(&n, static_cast<uint32_t>(offset[2])))
+                m_pParent[index] = current;
+        }
+        else if (state == STATE_NEW)
+        {
+            SetState(index, STATE_OPEN);
+            m_pParent[index] = current;
+            m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
+        }
+    }
+}
+
+int32_t CPathFinder::BuildRawPath(int32_t fromIndex, int32_t toIndex)
+{
+    m_pathLength = 0;
+    for (int32_t at = toIndex;; at = m_pParent[at])
+    {
+        if (m_pathLength >= m_pathCapacity)
+        {
+            m_pathLength = 0;
+            return 0;
+        }
+        m_pPathBuffer[m_pathLength++] = SCellPoint{at % m_width, at / m_width};
+        if (at == fromIndex)
+            return 1;
+    }
+}
+
+int32_t CPathFinder::Straighten(SPathRequest* request)
+{
+    const bool footprintWalk = m_footprintStraightening != 0;
+    const int32_t oldCount = request->m_pathCount;
+    if (request->m_pPath == nullptr || request->m_pathCapacity < 1)
+        return 0;
+    // Every point but the trailing copy of the destination.
+    const int32_t room = request->m_pathCapacity - 1;
+    int32_t count = 0;
+    int32_t anchor = m_pathLength - 1;
+    while (anchor > 0)
+    {
+        const SCellPoint& from = m_pPathBuffer[anchor];
+        // The cell beside the anchor on the way always passes, so the anchor moves
+        // on every time.
+        int32_t next = anchor - 1;
+        for (int32_t i = 0; i < anchor - 1; ++i)
+        {
+            const int32_t open = footprintWalk ? IsLineFreeForFootprint(&from, &m_pPathBuffer[i])
+                                               : IsLineFreeSingle(&from, &m_pPathBuffer[i]);
+            if (open)
+            {
+                next = i;
+                break;
+            }
+        }
+        if (count >= room)
+        {
+            request->m_pathCount = oldCount;
+            return 0;
+        }
+        request->m_pPath[count++] = m_pPathBuffer[next];
+        anchor = next;
+    }
+    request->m_pathCount = count;
+    // The walker takes the destination once more as a last point.
+    request->m_pPath[count] = m_pPathBuffer[0];
+    if (footprintWalk)
+        m_footprintStraightening = 0;
+    return 1;
+}
+
+int32_t CPathFinder::FindPath(SPathRequest* request)
+{
+    if (m_pOccupancy == nullptr || request == nullptr)
+        return 0;
+    StartSearch(request);
+    m_pOpen->Reset(request->m_toX, request->m_toY, 0);
+    // A start outside the grid comes only from broken placements.
+    if (!Inside(request->m_fromX, request->m_fromY))
+        return 0;
+    const bool clip = request->m_clip != 0 && IsClipEnabled() && !IsTurnBasedNow();
+    const int32_t start = request->m_fromY * m_width + request->m_fromX;
+    SCellPoint current{request->m_fromX, request->m_fromY};
+    uint32_t pops = 0;
+    int32_t found = 0;
+    // Neither the start's passability nor its occupancy is tested. A start equal to
+    // the destination is closed before it could be popped: no way.
+    for (;;)
+    {
+        Expand(current.x, current.y, WAY_NEIGHBOURS);
+        if (!m_pOpen->Pop(&current))
+            break;
+        ++m_framePops;
+        if (current.x == request->m_toX && current.y == request->m_toY)
+        {
+            found = 1;
+            break;
+        }
+        // Counted before this pop: from the 2102nd popped cell on.
+        if (pops > CLIP_POPS && clip)
+            break;
+        ++pops;
+    }
+    if (!found)
+        return 0;
+    if (!BuildRawPath(start, current.y * m_width + current.x))
+        return 0;
+    return Straighten(request);
+}
+
+int32_t CPathFinder::FindFleePath(SPathRequest* request, int32_t costLimit)
+{
+    if (m_pOccupancy == nullptr || request == nullptr)
+        return 0;
+    StartSearch(request);
+    m_pOpen->Reset(request->m_toX, request->m_toY, 1);
+    if (!Inside(request->m_fromX, request->m_fromY))
+        return 0;
+    const int32_t start = request->m_fromY * m_width + request->m_fromX;
+    SCellPoint current{request->m_fromX, request->m_fromY};
+    Expand(current.x, current.y, WAY_NEIGHBOURS);
+    for (;;)
+    {
+        const uint32_t best = m_pOpen->BestCost();
+        if (!m_pOpen->Pop(&current))
+            return 0;
+        ++m_framePops;
+        if (static_cast<int32_t>(best) >= costLimit)
+            break;
+        Expand(current.x, current.y, WAY_NEIGHBOURS);
+    }
+    request->m_toX = current.x;
+    request->m_toY = current.y;
+    return BuildRawPath(start, current.y * m_width + current.x);
+}
+
+void CPathFinder::FindNearestFreeCell(SCellPoint* out, SPathRequest* request, int32_t x, int32_t y)
+{
+    *out = SCellPoint{x, y};
+    if (request == nullptr)
+        return;
+    request->m_goalOccupantId = -1;
+    if (m_pOccupancy == nullptr || !Inside(x, y))
+        return;
+    StartSearch(request);
+    m_pOpen->Reset(x, y, 0);
+    SCellPoint current{x, y};
+    for (;;)
+    {
+        for (const auto& offset : FREE_NEIGHBOURS)
+        {
+            const SCellPoint n{current.x + offset[0], current.y + offset[1]};
+            if (!Inside(n.x, n.y))
+                continue;
+            const int32_t index = n.y * m_width + n.x;
+            if (StateOf(index) != STATE_NEW)
+                continue;
+            // Cells of row 0 and column 0 are searched through, never answered.
+            if (IsPassable(n.x, n.y))
+            {
+                *out = n;
+                return;
+            }
+            // Closed at once, so that no cell goes into the list twice. The start is
+            // never closed: it is the answer when it is reached from a neighbour.
+            m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
+            SetState(index, STATE_CLOSED);
+        }
+        if (!m_pOpen->Pop(&current))
+            return;
+        ++m_framePops;
+    }
+}
+
+// --- the frame's budget ---
+
+void CPathFinder::BeginFrame()
+{
+    int32_t kept = 0;
+    for (int32_t i = 0; i < m_waitingCount; ++i)
+        if (m_askedThisFrame[i])
+            m_waiting[kept++] = m_waiting[i];
+    m_waitingCount = kept;
+    std::memset(m_askedThisFrame, 0, sizeof(m_askedThisFrame));
+    m_framePops = 0;
+    m_frameAdmitted = 0;
+}
+
+int32_t CPathFinder::Admit(int32_t requester)
+{
+    int32_t at = -1;
+    for (int32_t i = 0; i < m_waitingCount; ++i)
+        if (m_waiting[i] == requester)
+        {
+            at = i;
+            break;
+        }
+    if (at >= 0)
+        m_askedThisFrame[at] = 1;
+    const int32_t ahead = at >= 0 ? at : m_waitingCount;
+    if (ahead == 0 && (m_frameAdmitted == 0 || m_framePops < m_frameBudget))
+    {
+        if (at == 0)
+        {
+            std::memmove(m_waiting, m_waiting + 1,
+                         sizeof(int32_t) * static_cast<std::size_t>(m_waitingCount - 1));
+            std::memmove(m_askedThisFrame, m_askedThisFrame + 1,
+                         static_cast<std::size_t>(m_waitingCount - 1));
+            --m_waitingCount;
+        }
+        ++m_frameAdmitted;
+        return 1;
+    }
+    if (at < 0 && m_waitingCount < MAX_WAITING)
+    {
+        m_waiting[m_waitingCount] = requester;
+        m_askedThisFrame[m_waitingCount] = 1;
+        ++m_waitingCount;
+    }
+    return 0;
+}

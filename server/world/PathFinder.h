@@ -1,0 +1,211 @@
+// The searches on the walking grid of sub-cells: ways from cell to cell (a greedy
+// A* whose way is then straightened into a few segments), flee cells, the nearest
+// free cell, straight-line tests, and the occupancy grid of the persons' bodies.
+#pragma once
+
+#include "runtime/Point.h"
+#include "runtime/api/CellPoint.h"
+#include "runtime/api/LocationMap.h"
+
+#include <cstdint>
+
+// A body has at most this many cells; further footprint offsets are left out by
+// the body and by every search alike.
+constexpr int32_t MAX_FOOTPRINT = 9;
+
+// A walker's question to the finder. m_pathCapacity is the number of points that
+// m_pPath holds, the trailing copy of the destination included.
+struct SPathRequest
+{
+    int32_t m_fromX;
+    int32_t m_fromY;
+    int32_t m_toX; // the flee search writes the cell it chose here
+    int32_t m_toY;
+    int32_t m_clip; // 1: a failing real-time search gives up early
+    const SCellPoint* m_pFootprint;
+    int32_t m_footprintCount;
+    int32_t m_goalOccupantId; // a body that does not block, -1 none
+    SCellPoint* m_pPath;
+    int32_t m_pathCount;
+    int32_t m_pathCapacity;
+};
+
+// One cell of the node grid. The open list is an indexed binary heap keyed by
+// (f, push sequence): Lower takes a new sequence, so cells leave it in exactly the
+// order of a list sorted by f in which a cell goes behind every cell of equal f.
+struct SPathNode
+{
+    int32_t x;
+    int32_t y;
+    uint32_t g; // cost from the start
+    uint32_t f; // g plus the estimate
+    uint32_t m_sequence;
+    int32_t m_heapIndex; // -1 while not open
+};
+
+// The cost-ordered open list over a node grid of one level's size.
+class CPathGrid
+{
+  public:
+    CPathGrid() = default;
+    ~CPathGrid() { Free(); }
+    CPathGrid(const CPathGrid&) = delete;
+    CPathGrid& operator=(const CPathGrid&) = delete;
+
+    // 1, or 0 when a block cannot be had (nothing is kept then).
+    int32_t Init(int32_t width, int32_t height);
+    void Free();
+    void Reset(int32_t targetX, int32_t targetY, uint32_t flee);
+    void Push(const SCellPoint* cell, uint32_t stepCost);
+    int32_t Lower(const SCellPoint* cell, uint32_t stepCost);
+    int32_t Pop(SCellPoint* out);
+    // The g (not the f) of the cell that Pop would take, 0 when the list is empty.
+    uint32_t BestCost() const;
+    bool IsEmpty() const { return m_heapSize == 0; }
+
+  private:
+    struct SHeapEntry
+    {
+        uint64_t key; // f << 32 | sequence
+        int32_t node;
+    };
+
+    uint32_t Key(int32_t x, int32_t y, uint32_t g) const;
+    void SiftUp(int32_t at, SHeapEntry entry);
+    void SiftDown(int32_t at, SHeapEntry entry);
+
+    uint32_t m_width = 0;
+    uint32_t m_height = 0;
+    int32_t m_targetX = 0;
+    int32_t m_targetY = 0;
+    uint32_t m_currentG = 0; // the g of the cell popped last
+    SPathNode* m_pNodes = nullptr;
+    SHeapEntry* m_pHeap = nullptr;
+    int32_t m_heapSize = 0;
+    uint32_t m_sequence = 0;
+    uint32_t m_flee = 0;
+};
+
+class CPathFinder
+{
+  public:
+    // Popped cells a server frame may spend on deferrable searches before Admit
+    // turns further ones away (measured by bench/server_path_bench).
+    static constexpr uint32_t FRAME_BUDGET = 48000;
+    // Pops after which a clipped real-time search gives up.
+    static constexpr uint32_t CLIP_POPS = 2100;
+
+    CPathFinder() = default;
+    ~CPathFinder() { Free(); }
+    CPathFinder(const CPathFinder&) = delete;
+    CPathFinder& operator=(const CPathFinder&) = delete;
+
+    // Sizes the finder to the location just loaded: its cell columns and sub-cell
+    // grid are taken once and stay valid until the location's next Load; doors
+    // change the flags in place. 1 done, 0 no level (no columns, or no memory).
+    int32_t Init(CLocationMap* location);
+    int32_t Init(SMapCell* const* columns, int32_t width, int32_t height);
+    void Free();
+    bool HasLevel() const { return m_pOccupancy != nullptr; }
+    int32_t GetWidth() const { return m_width; }
+    int32_t GetHeight() const { return m_height; }
+
+    int32_t FindPath(SPathRequest* request);
+    int32_t FindFleePath(SPathRequest* request, int32_t costLimit);
+    void FindNearestFreeCell(SCellPoint* out, SPathRequest* request, int32_t x, int32_t y);
+
+    int32_t IsLinePassable(int32_t x0, int32_t y0, int32_t dx, int32_t dy);
+    int32_t IsLineFree(int32_t x0, int32_t y0, int32_t x1, int32_t y1, SCellPoint* blocked,
+                       int32_t ignoredId);
+    int32_t IsCellFreeFor(int32_t x, int32_t y, int32_t id) const;
+    // Map flag 0x100 on (x, y); outside the grid (or without a level) 1.
+    int32_t IsWalkBlocked(int32_t x, int32_t y) const;
+    int32_t IsFootprintBlocked(int32_t x, int32_t y, const SPathRequest* request);
+    // The straight moves of the straightening, for the request being served.
+    int32_t IsLineFreeSingle(const SCellPoint* from, const SCellPoint* to);
+    int32_t IsLineFreeForFootprint(const SCellPoint* from, const SCellPoint* to);
+
+    // Outside the grid (or without a level) a cell has no owner and takes none.
+    void SetCellOwner(int32_t x, int32_t y, int32_t id);
+    void ClearCell(int32_t x, int32_t y);
+    int32_t GetCellOwner(int32_t x, int32_t y) const;
+
+    // Set by a walker that ran into another body; the next search that straightens
+    // with the footprint walk and succeeds clears it.
+    void SetFootprintStraightening(int32_t on) { m_footprintStraightening = on; }
+    int32_t GetFootprintStraightening() const { return m_footprintStraightening; }
+
+    // Bits 16 to 19 of the location cell under sub-cell (x, y); -1 outside.
+    int32_t GetFloorMaterial(int32_t x, int32_t y) const;
+
+    // The raw way of the last search that found one, destination first.
+    const SCellPoint* GetRawPath() const { return m_pPathBuffer; }
+    int32_t GetRawPathLength() const { return m_pathLength; }
+
+    // The cost bound of a server frame. BeginFrame starts the count of popped
+    // cells. Admit tells a deferrable search (a new walk plan, a client's cost
+    // query) whether it may start now: the frame's first one always may; later
+    // ones while the frame's pops are below the budget, and only when no
+    // requester that was turned away earlier waits before them. A refused
+    // requester keeps its place, and loses it when it does not ask again in the
+    // next frame. Searches that are not deferrable never ask and are only counted.
+    void BeginFrame();
+    int32_t Admit(int32_t requester);
+    uint32_t GetFramePops() const { return m_framePops; }
+    void SetFrameBudget(uint32_t pops) { m_frameBudget = pops; }
+    int32_t GetWaitingCount() const { return m_waitingCount; }
+
+  private:
+    static constexpr int32_t MAX_WAITING = 512;
+
+    bool Inside(int32_t x, int32_t y) const
+    {
+        return static_cast<uint32_t>(x) < static_cast<uint32_t>(m_width) &&
+               static_cast<uint32_t>(y) < static_cast<uint32_t>(m_height);
+    }
+    bool IsPassable(int32_t x, int32_t y) const;
+    void StartSearch(SPathRequest* request);
+    uint32_t StateOf(int32_t index) const;
+    void SetState(int32_t index, uint32_t state);
+    template <int N> void Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3]);
+    // The raw way from the destination back to the start into the path buffer;
+    // 0 when it does not fit.
+    int32_t BuildRawPath(int32_t fromIndex, int32_t toIndex);
+    int32_t Straighten(SPathRequest* request);
+    // The cells strictly between two cells, each written to blocked (when given)
+    // before test(x, y) decides whether it passes.
+    template <class Test>
+    int32_t TestLineBetween(int32_t x0, int32_t y0, int64_t x1, int64_t y1, SCellPoint* blocked, Test&& test);
+
+    SMapCell* const* m_pColumns = nullptr;
+    SPoint m_size{0, 0};
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_pathCapacity = 0;
+    int32_t m_cellCount = 0;
+    int32_t* m_pParent = nullptr; // the index of the cell each cell was reached from
+    uint32_t* m_pState = nullptr; // search stamp << 2 | 0 new, 1 open, 2 closed
+    uint32_t m_stamp = 0;
+    SCellPoint* m_pPathBuffer = nullptr;
+    int32_t m_pathLength = 0;
+    CPathGrid* m_pOpen = nullptr;
+    int32_t* m_pOccupancy = nullptr;
+    SPathRequest* m_pRequest = nullptr;
+    // The request's body, at most MAX_FOOTPRINT cells.
+    const SCellPoint* m_pFootprint = nullptr;
+    int32_t m_footprintCount = 0;
+    int32_t m_goalOccupant = -1;
+    int32_t m_footprintStraightening = 0;
+
+    uint32_t m_frameBudget = FRAME_BUDGET;
+    uint32_t m_framePops = 0;
+    int32_t m_frameAdmitted = 0;
+    int32_t m_waiting[MAX_WAITING] = {};
+    uint8_t m_askedThisFrame[MAX_WAITING] = {};
+    int32_t m_waitingCount = 0;
+};
+
+extern CPathFinder* g_pPathFinder;
+// The occupancy grid of the current level: width x height object ids (index
+// y * width + x), -1 where no body stands; null without a level.
+extern int32_t* g_pOccupancy;
