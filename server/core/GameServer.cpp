@@ -18,7 +18,6 @@
 #include "server/core/ClientEvents.h"
 #include "server/core/ServerGlobals.h"
 #include "server/rules/ServerRoleSystem.h"
-#include "server/world/PathFinder.h"
 
 #include <cstring>
 
@@ -52,7 +51,6 @@ void CGameServer::Init()
         return;
     m_clickFlag = 0;
     m_partyLevel = 0;
-    g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
     g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     m_objects.AddListener(g_pRoleSystem);
     m_turnBased = 0;
@@ -77,15 +75,12 @@ void CGameServer::Shutdown()
     m_level.FreeCellGroups();
     m_levelCache.Clear();
     m_level.ClearEntrances();
-    g_pPathFinder->Free();
     // The singletons go in their fixed order: random persons, diary, rules object,
     // turn manager, tribes, path finder, script variables, clock, weather, dialog
     // server, item manager.
     m_objects.RemoveListener(g_pRoleSystem);
     delete g_pRoleSystem;
     g_pRoleSystem = nullptr;
-    delete g_pPathFinder;
-    g_pPathFinder = nullptr;
     m_level.FreeCoreScripts();
     m_initialised = 0;
 }
@@ -140,9 +135,6 @@ void CGameServer::UnloadLevel()
     m_objects.ReleaseAll();
     m_clients.DeleteAll();
     m_level.Clear();
-    // A level may be left after Shutdown has gone.
-    if (g_pPathFinder != nullptr)
-        g_pPathFinder->Free();
     if (gv_change_location != nullptr)
         gv_change_location->SetInt(0);
     ExecuteServerLine("gv_pause 1", 0);
@@ -154,7 +146,15 @@ int32_t CGameServer::GetObjectFlags(int32_t id)
     return object != nullptr ? object->m_state.m_type : 0;
 }
 
-void CGameServer::ResetGame() {}
+void CGameServer::ResetGame()
+{
+    UnloadLevel();
+    if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
+        g_pEngine->m_pfnResetSounds();
+    m_clients.SetNextSpawnEntrance("0");
+    m_levelCache.Clear();
+    m_level.SetDiscardState(1);
+}
 
 void CGameServer::SpawnClient(int32_t) {}
 
@@ -163,10 +163,9 @@ int32_t* CGameServer::GetClientFrameRecord(int32_t)
     return nullptr;
 }
 
-void CGameServer::PollCameraPosition(int32_t* xy, int32_t)
+void CGameServer::PollCameraPosition(int32_t* xy, int32_t client)
 {
-    xy[0] = -1;
-    xy[1] = -1;
+    m_clients.PollCamera(xy, client);
 }
 
 int32_t CGameServer::IsTurnBased()
@@ -216,10 +215,9 @@ SObjectState* CGameServer::GetObjectState(int32_t id)
     return object != nullptr ? &object->m_state : nullptr;
 }
 
-int32_t CGameServer::ClientConnect(int32_t, const char* name, const char* address)
+int32_t CGameServer::ClientConnect(int32_t client, const char* name, const char* address)
 {
-    ClientPrint("%s connected %s", name ? name : "", address ? address : "");
-    return 1;
+    return m_clients.Connect(client, name, address);
 }
 
 int32_t CGameServer::GetFirstObjectId()

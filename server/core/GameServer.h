@@ -123,7 +123,7 @@ class CGameServer final : public IGameServer
     CObjectTable m_objects;
     CLevel m_level{m_objects};
     CLevelCache m_levelCache{m_objects, m_level};
-    CClientSlots m_clients;
+    CClientSlots m_clients{m_objects, m_level};
     CEndSequence m_endSequence{m_clients};
     CFreeCellSearch m_freeCells{m_objects};
 

@@ -2,17 +2,19 @@
 // weather and the clock. Each answers "nothing there" while the part that owns
 // the work is not in the library.
 #include "server/core/GameServer.h"
+#include "server/items/Item.h"
+#include "server/items/ItemManager.h"
 
 #include <cstring>
 
-int32_t CGameServer::GetClientInfo(int32_t, SClientInfo*)
+int32_t CGameServer::GetClientInfo(int32_t client, SClientInfo* out)
 {
-    return 0;
+    return m_clients.GetInfo(client, out);
 }
 
-SRoleData* CGameServer::GetClientRoleData(int32_t)
+SRoleData* CGameServer::GetClientRoleData(int32_t client)
 {
-    return nullptr;
+    return m_clients.GetRoleDataIn(client);
 }
 
 int32_t CGameServer::PollSfx(int32_t)
@@ -20,12 +22,15 @@ int32_t CGameServer::PollSfx(int32_t)
     return -1;
 }
 
-int32_t CGameServer::PollBlowCounter(int32_t, int32_t*)
+int32_t CGameServer::PollBlowCounter(int32_t client, int32_t* out)
 {
-    return 0;
+    return m_clients.PollBlowCounter(client, out);
 }
 
-void CGameServer::SetClientMode(int32_t, int32_t, int32_t) {}
+void CGameServer::SetClientMode(int32_t client, int32_t mode, int32_t value)
+{
+    m_clients.SetMode(client, mode, value);
+}
 
 void CGameServer::GetClientInventories(int32_t, int32_t* first, int32_t* second, int32_t* third)
 {
@@ -143,28 +148,32 @@ int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)
     return 0;
 }
 
-int32_t CGameServer::GetItemBaseline(int32_t, int32_t, SItemInfo*)
+int32_t CGameServer::GetItemBaseline(int32_t, int32_t slot, SItemInfo* out)
 {
-    return 0;
+    const CItem* item = g_pItemManager != nullptr ? g_pItemManager->GetItem(slot) : nullptr;
+    if (item == nullptr)
+        return 0;
+    item->GetInfo(out);
+    return 1;
 }
 
 int32_t CGameServer::GetItemCount()
 {
-    return 0;
+    return g_pItemManager != nullptr ? g_pItemManager->GetItemCount() : 0;
 }
 
 int32_t CGameServer::GetItemCapacity()
 {
-    return 0;
+    return g_pItemManager != nullptr ? g_pItemManager->GetItemCapacity() : 0;
 }
 
 void CGameServer::ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) {}
 
 void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*) {}
 
-int32_t CGameServer::GetItemZombies(int32_t*)
+int32_t CGameServer::GetItemZombies(int32_t* buffer)
 {
-    return 0;
+    return g_pItemManager != nullptr ? g_pItemManager->GetItemZombies(reinterpret_cast<uint32_t*>(buffer)) : 0;
 }
 
 void CGameServer::TestDialog() {}

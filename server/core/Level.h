@@ -39,6 +39,11 @@ class CLevel
     // The entrance point of a name, null when the level has none of that name.
     const SEntrancePoint* FindEntrance(const char* name) const;
     int32_t GetEntranceCount() const { return m_entranceCount; }
+    // The first entrance, all zero when the level has none.
+    SEntrancePoint GetFirstEntrance() const
+    {
+        return m_entranceCount > 0 ? m_entrances[0] : SEntrancePoint{};
+    }
     SCellGroup* FindCellGroup(const char* name) const;
     int32_t GetCellGroupCount() const { return static_cast<int32_t>(m_cellGroups.Count()); }
     const char* GetCoreScriptText(int index) const { return m_pCoreTexts[index]; }

@@ -96,7 +96,8 @@ TEST(NetworkProgramTest, ASecondProgramJoinsADedicatedServerOverUdp)
         << client.output;
     EXPECT_TRUE(Has(client, "Client : Connected.")) << client.output;
 
-    EXPECT_TRUE(Has(server, "Noname connected 127.0.0.1:" + std::to_string(clientPort))) << server.output;
+    // The server names the client by its name alone.
+    EXPECT_TRUE(Has(server, "\nNoname connected\n")) << server.output;
     for (const char* step :
          {"FetchSyncCVars", "FetchSounds", "FetchBaselines", "FetchItemBaselines", "FetchQuestsBaselines"})
         EXPECT_TRUE(Has(server, std::string("   ") + step + " ")) << step << "\n" << server.output;
