@@ -18,6 +18,7 @@
 #include "server/core/ClientEvents.h"
 #include "server/core/ServerGlobals.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/world/PathFinder.h"
 
 #include <cstring>
 
@@ -51,6 +52,7 @@ void CGameServer::Init()
         return;
     m_clickFlag = 0;
     m_partyLevel = 0;
+    g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
     g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     m_objects.AddListener(g_pRoleSystem);
     m_turnBased = 0;
@@ -75,12 +77,15 @@ void CGameServer::Shutdown()
     m_level.FreeCellGroups();
     m_levelCache.Clear();
     m_level.ClearEntrances();
+    g_pPathFinder->Free();
     // The singletons go in their fixed order: random persons, diary, rules object,
     // turn manager, tribes, path finder, script variables, clock, weather, dialog
     // server, item manager.
     m_objects.RemoveListener(g_pRoleSystem);
     delete g_pRoleSystem;
     g_pRoleSystem = nullptr;
+    delete g_pPathFinder;
+    g_pPathFinder = nullptr;
     m_level.FreeCoreScripts();
     m_initialised = 0;
 }
@@ -135,6 +140,9 @@ void CGameServer::UnloadLevel()
     m_objects.ReleaseAll();
     m_clients.DeleteAll();
     m_level.Clear();
+    // A level may be left after Shutdown has gone.
+    if (g_pPathFinder != nullptr)
+        g_pPathFinder->Free();
     if (gv_change_location != nullptr)
         gv_change_location->SetInt(0);
     ExecuteServerLine("gv_pause 1", 0);
