@@ -180,7 +180,9 @@ void Client_Frame(CTimer* timer)
         ++record.m_inputUpdates;
     }
     std::string line;
-    if (plat::ReadTerminalLine(line, FRAME_WAIT_MS))
+    if (HeadlessAreaStartHoldsInput())
+        plat::SleepMilliseconds(FRAME_WAIT_MS);
+    else if (plat::ReadTerminalLine(line, FRAME_WAIT_MS))
         ConsoleLine(Utf8ToCp1251(line.c_str()));
     else if (plat::TerminalInputClosed())
         plat::SleepMilliseconds(FRAME_WAIT_MS);

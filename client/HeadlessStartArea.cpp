@@ -2,7 +2,9 @@
 #include "client/HeadlessStartArea.h"
 
 #include "client/HeadlessServices.h"
+#include "platform/Clock.h"
 #include "runtime/ArgList.h"
+#include "runtime/api/CVarManager.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/GameStartInfo.h"
@@ -14,9 +16,28 @@ namespace
 {
 SEngineApi* s_pEngine = nullptr;
 
+// A start of the command that Server has not taken yet, and since when it waits.
+bool s_startWaiting = false;
+uint32_t s_waitBegan = 0;
+// Past the slowest server frame (one a second): a start that no frame takes holds
+// the terminal no longer than this.
+constexpr uint32_t START_WAIT_LIMIT_MS = 2000;
+
+CGameStartInfo* StartInfo()
+{
+    return s_pEngine != nullptr ? s_pEngine->m_pStartInfo : nullptr;
+}
+
+// Only the program's own server reads the start information.
+bool LocalServerRuns()
+{
+    return s_pEngine != nullptr && s_pEngine->m_pCVarManager != nullptr &&
+           s_pEngine->m_pCVarManager->GetInt("sv_localhost") != 0;
+}
+
 void Cmd_StartArea(CArgList* args)
 {
-    CGameStartInfo* start = s_pEngine != nullptr ? s_pEngine->m_pStartInfo : nullptr;
+    CGameStartInfo* start = StartInfo();
     if (start == nullptr)
     {
         PrintConsoleLine("headless_start_area: the host has no start information");
@@ -40,8 +61,24 @@ void Cmd_StartArea(CArgList* args)
     time.m_minute = 12;
     start->SetTime(&time);
     RecordEvent("StartArea %s random %d", args->GetString(0), start->IsRandomArea());
+    s_startWaiting = true;
+    s_waitBegan = plat::TimeGetTime();
 }
 } // namespace
+
+bool HeadlessAreaStartHoldsInput()
+{
+    if (!s_startWaiting)
+        return false;
+    CGameStartInfo* start = StartInfo();
+    const bool pending = start != nullptr && start->GetTime(nullptr) != 0;
+    if (pending && LocalServerRuns() && plat::TimeGetTime() - s_waitBegan < START_WAIT_LIMIT_MS)
+        return true;
+    s_startWaiting = false;
+    // Taken in this pass's server frame: the line it queued runs at the pass's
+    // end, after this client frame, so the next line waits one frame more.
+    return !pending;
+}
 
 void RegisterHeadlessStartArea(SEngineApi* engine)
 {

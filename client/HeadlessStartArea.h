@@ -6,3 +6,8 @@
 struct SEngineApi;
 
 void RegisterHeadlessStartArea(SEngineApi* engine);
+
+// True while the terminal's next line must wait for an area start of the command:
+// until Server took it and the line it queued for it ran, as if the player had
+// waited for the start before typing on.
+bool HeadlessAreaStartHoldsInput();

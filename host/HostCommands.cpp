@@ -10,6 +10,7 @@
 #include "gamedata/HostLocationMap.h"
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
+#include "host/LevelFiles.h"
 #include "net/NetClient.h"
 #include "net/NetServer.h"
 #include "platform/Path.h"
@@ -134,6 +135,14 @@ void ChangeLocation(CArgList* args, int random)
         return;
     if (args->m_count < 1)
         return;
+    // A level that cannot be opened is a typo, not a crash: said before the
+    // current level is left, so the game stays where it was.
+    std::string error;
+    if (!CanOpenLevel(args->GetString(0), error))
+    {
+        HostPrint("%s", error.c_str());
+        return;
+    }
     SetIntOnly(gv_random_location, random);
     if (d_location != nullptr)
         d_location->SetString(args->GetString(0));

@@ -13,6 +13,7 @@
 #include "host/HostGlobals.h"
 #include "host/HostInput.h"
 #include "host/HostStartInfo.h"
+#include "host/LevelFiles.h"
 #include "host/PersonGlobals.h"
 #include "host/TextTables.h"
 #include "gamedata/AttackSounds.h"
@@ -39,6 +40,7 @@
 #include "runtime/api/Timer.h"
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -206,6 +208,23 @@ void RunMainLoopPass()
     HostCmdSystem()->ExecuteQueued();
 }
 
+namespace
+{
+// A game that starts in a level needs one that opens: a dedicated server with no
+// level serves nobody, so start-up ends through the crash path with the reason.
+void CheckStartLevel()
+{
+    if (gv_in_game == nullptr || gv_in_game->m_nValue == 0)
+        return;
+    const char* name = d_location != nullptr ? d_location->m_value : "";
+    if (name[0] == '\0')
+        throw CException("no level to start (d_location is empty)");
+    std::string error;
+    if (!CanOpenLevel(name, error))
+        throw CException(error.c_str());
+}
+} // namespace
+
 void RunHostPass(int memoryFlag)
 {
     ArmFaultCrashPath();
@@ -221,6 +240,7 @@ void RunHostPass(int memoryFlag)
         LoadGameLibraries("Server.dll", "Client.dll");
         g_pNetServer->Reset();
         g_pNetClient->Reset();
+        CheckStartLevel();
         g_pNetServer->SpawnServer(0);
         g_timer.Update();
         while (!g_bQuit)

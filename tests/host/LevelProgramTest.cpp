@@ -1,8 +1,9 @@
 // The real Tarvenhold in a copy of the demo game: an area start that the server
 // turns into one "map" line, and a game that starts in the demo level, leaves it
 // and enters it again (paused, the location kept; that the return comes from the
-// level cache is seen only by the server tests); a level name that would climb out
-// of the levels' folder ends the program through the crash path.
+// level cache is seen only by the server tests); lines piped after an area start
+// wait for it; a mistyped level leaves the game where it was, and a start-up
+// level that cannot be opened ends the program through the crash path.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,15 +75,63 @@ TEST(LevelProgramTest, AGameStartsInTheDemoLevelLeavesItAndEntersItAgain)
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
 
-TEST(LevelProgramTest, ALevelNameThatClimbsOutEndsTheProgram)
+TEST(LevelProgramTest, PipedLinesWaitForTheAreaStartBeforeThem)
 {
     CTempDir dir;
-    CopyDemo(dir, "gv_in_game 1\nd_location ..\\demo\n");
+    CopyDemo(dir, "");
     SProcessOptions options = Options(dir);
-    options.input = "exit\n";
+    // One write, as a pipe delivers it: the next line runs after the start, as
+    // when typed after it.
+    options.input = "headless_start_area demo\nd_location\nexit\n";
     auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
-    EXPECT_EQ(result.exitCode, 3) << result.output;
-    EXPECT_NE(result.output.find("Tarvenhold: Can't open file '..\\demo'"), std::string::npos)
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    EXPECT_NE(result.output.find("d_location is \"demo\""), std::string::npos) << result.output;
+}
+
+TEST(LevelProgramTest, AMistypedLevelLeavesTheGameWhereItWas)
+{
+    CTempDir dir;
+    // A multiplayer game, whose levels lie in the multiplayer folder.
+    testing_support::CopyDemoGame(dir, "gv_in_game 1\nd_location demo\n");
+    SProcessOptions options = Options(dir);
+    options.inputSteps = {
+        {"joined the game as client 0", 1,
+         "map nosuch\nmap ..\\demo\nload_area nosuch\nheadless_start_area nosuch\nd_location\nexit\n"},
+    };
+    auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string missing = "Can't open file 'levels\\multiplayer\\nosuch\\nosuch.sef'\n";
+    // "map", "load_area" and the area start's own "map" line.
+    EXPECT_EQ(Count(result.output, missing), 3u) << result.output;
+    EXPECT_EQ(Count(result.output, "Can't open file '..\\demo'\n"), 1u) << result.output;
+    // The demo level was never left.
+    EXPECT_NE(result.output.find("d_location is \"demo\"", result.output.rfind(missing)), std::string::npos)
         << result.output;
-    EXPECT_EQ(dir.List("bugreport").size(), 1u);
+    EXPECT_EQ(Count(result.output, "Server restarted"), 0u) << result.output;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+TEST(LevelProgramTest, AStartLevelThatCannotBeOpenedEndsTheProgram)
+{
+    const struct
+    {
+        const char* location;
+        const char* line;
+    } cases[] = {
+        {"..\\demo", "Tarvenhold: Can't open file '..\\demo'\n"},
+        {"nosuch", "Tarvenhold: Can't open file 'levels\\single\\nosuch\\nosuch.sef'\n"},
+        {"", "Tarvenhold: no level to start (d_location is empty)\n"},
+    };
+    for (const auto& c : cases)
+    {
+        CTempDir dir;
+        CopyDemo(dir, std::string("gv_in_game 1\nd_location ") + c.location + "\n");
+        SProcessOptions options = Options(dir);
+        options.input = "exit\n";
+        auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+        EXPECT_EQ(result.exitCode, 3) << result.output;
+        EXPECT_NE(result.output.find(c.line), std::string::npos) << result.output;
+        EXPECT_EQ(result.output.find("Can't open file ''"), std::string::npos) << result.output;
+        EXPECT_EQ(dir.List("bugreport").size(), 1u) << c.location;
+    }
 }
