@@ -67,6 +67,22 @@ std::string Hex(const char* label, uint32_t value)
     return text;
 }
 
+// What the location map held after this command's last load; a level that a
+// server or the network client enters in its place is theirs.
+std::string s_ownLocation;
+
+// The location map is the one the game plays on: while a game runs, or while the
+// map holds a level that this command did not load (a server that left the game
+// keeps its level until it spawns again), a load would replace the server's grid
+// and the name its level cache files the level under.
+bool LevelEntered(CLocationMap* location)
+{
+    if (s_pEngine->m_pCVarManager != nullptr && s_pEngine->m_pCVarManager->GetInt("gv_in_game") != 0)
+        return true;
+    const char* held = location->GetName();
+    return held != nullptr && held[0] != '\0' && s_ownLocation != held;
+}
+
 // The stand-in's own look at the host's location: loads one through the engine
 // table and prints what it holds, or the load's refusal.
 void Cmd_HeadlessLocation(CArgList* args)
@@ -77,13 +93,25 @@ void Cmd_HeadlessLocation(CArgList* args)
         PrintConsoleLine("usage: headless_location <name>");
         return;
     }
+    if (LevelEntered(location))
+    {
+        PrintConsoleLine("headless_location: a level is entered");
+        return;
+    }
+    std::string refusal;
     try
     {
         location->Load(args->GetString(0));
     }
     catch (const CException& e)
     {
-        PrintConsoleLine(e.GetMessage());
+        refusal = e.GetMessage();
+    }
+    // A refused load leaves the map as the refusal left it: still this command's.
+    s_ownLocation = location->GetName() != nullptr ? location->GetName() : "";
+    if (!refusal.empty())
+    {
+        PrintConsoleLine(refusal.c_str());
         return;
     }
     SPoint grid = location->GetGridSize();
@@ -262,6 +290,8 @@ void Client_DebugPrint(const char*, ...) {}
 void Client_PrepareLocation()
 {
     RecordEvent("PrepareLocation");
+    // The game's level now, whatever this client's command loaded before.
+    s_ownLocation.clear();
 }
 
 void Client_CaptureScreen(CMemStream*, int32_t width, int32_t height)

@@ -1,9 +1,8 @@
 // The location in the host: the file system keeping loose files inside the game
 // folder, a location loaded from an archive through the host's objects with its
 // console command, and Tarvenhold showing the demo location to a person at the
-// terminal.
+// terminal, but not while a level is entered.
 #include "HostFixtures.h"
-#include "tools/datatool/SpriteWriter.h"
 #include "TestSupport.h"
 #include "gamedata/HostLocationMap.h"
 #include "host/FileSystem.h"
@@ -15,6 +14,7 @@
 #include "runtime/api/CmdSystem.h"
 #include "tools/datatool/LocationWriter.h"
 #include "tools/datatool/PakWriter.h"
+#include "tools/datatool/SpriteWriter.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -150,7 +150,8 @@ TEST(LocationProgramTest, TheDemoLocationAtTheTerminal)
     options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
     options.input = "headless_location demo\nheadless_location ..\\demo\nheadless_location nowhere\n"
                     "headless_location demo\nexit\n";
-    auto result = testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    auto result =
+        testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
     EXPECT_EQ(result.exitCode, 0) << result.output;
     const char* const expected[] = {
         "location demo: ",
@@ -176,3 +177,35 @@ TEST(LocationProgramTest, TheDemoLocationAtTheTerminal)
     EXPECT_NE(result.output.find("location demo", result.output.find("nowhere.sef")), std::string::npos);
 }
 } // namespace
+
+// The location map is the game's: while a level is entered the look at another
+// location is refused, as soon as the game starts and also after the game flag
+// went (the server keeps its level until it spawns again).
+TEST(LocationProgramTest, TheLocationCommandLeavesAnEnteredLevelAlone)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, "");
+    testing_support::SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    const std::string refused = "headless_location: a level is entered\n";
+    options.inputSteps = {
+        // Joined with no level entered: the look is the player's. Then a game
+        // starts: the next line comes before this client hears of the level.
+        {"joined the game as client 0", 1,
+         "headless_location demo\ngv_in_game 1\nd_location demo\nsingle_start\nheadless_location demo\n"},
+        // Joined the level, and the game flag taken away: the server keeps it.
+        {"joined the game as client 0", 2, "gv_in_game 0\nheadless_location demo\nexit\n"},
+    };
+    auto result =
+        testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    EXPECT_EQ(result.exitCode, 0) << result.output;
+    std::size_t refusals = 0;
+    for (std::size_t at = result.output.find(refused); at != std::string::npos;
+         at = result.output.find(refused, at + 1))
+        ++refusals;
+    EXPECT_EQ(refusals, 2u) << result.output;
+    // Only the look before the game loaded a location.
+    const std::size_t first = result.output.find("location demo: ");
+    ASSERT_NE(first, std::string::npos) << result.output;
+    EXPECT_EQ(result.output.find("location demo: ", first + 1), std::string::npos) << result.output;
+}
