@@ -12,7 +12,7 @@ namespace
 {
 struct SCallCounts
 {
-    size_t prepares, histories, messages, texts, prints;
+    size_t prepares, loads, saves, messages, texts, prints;
 };
 } // namespace
 
@@ -41,9 +41,9 @@ TEST_F(ServerTest, EveryClientCallTestsEachWordOnItsWay)
         if (missing == PRINT)
             fake.m_client.m_pfnConsolePrint = nullptr;
         fake.m_game.m_focused = 12;
-        const SCallCounts before{fake.m_game.m_prepareFlags.size(), fake.m_history.m_saves.size(),
-                                 fake.m_history.m_messages.size(), fake.m_game.m_personTexts.size(),
-                                 fake.m_printed.size()};
+        const SCallCounts before{fake.m_game.m_prepareFlags.size(), fake.m_history.m_loads.size(),
+                                 fake.m_history.m_saves.size(),     fake.m_history.m_messages.size(),
+                                 fake.m_game.m_personTexts.size(),  fake.m_printed.size()};
 
         CBlockStream stream;
         ClientPrepareGameLoad(0);
@@ -59,11 +59,15 @@ TEST_F(ServerTest, EveryClientCallTestsEachWordOnItsWay)
         const bool print = table && missing != PRINT;
         EXPECT_EQ(fake.m_game.m_prepareFlags.size() - before.prepares, game ? 1u : 0u) << missing;
         EXPECT_EQ(focused, game ? 12 : -1) << missing;
-        EXPECT_EQ(fake.m_history.m_saves.size() - before.histories, history ? 1u : 0u) << missing;
+        EXPECT_EQ(fake.m_history.m_loads.size() - before.loads, history ? 1u : 0u) << missing;
+        EXPECT_EQ(fake.m_history.m_saves.size() - before.saves, history ? 1u : 0u) << missing;
         EXPECT_EQ(fake.m_history.m_messages.size() - before.messages, history ? 1u : 0u) << missing;
         EXPECT_EQ(fake.m_printed.size() - before.prints, print ? 1u : 0u) << missing;
         if (history)
         {
+            ASSERT_FALSE(fake.m_history.m_loads.empty() || fake.m_history.m_saves.empty()) << missing;
+            EXPECT_EQ(fake.m_history.m_loads.back(), &stream);
+            EXPECT_EQ(fake.m_history.m_saves.back(), &stream);
             EXPECT_EQ(fake.m_history.m_messages.back(), (std::pair<std::string, int32_t>{"note", 0}));
         }
         fake.m_client = saved;
