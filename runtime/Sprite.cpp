@@ -345,3 +345,22 @@ int DecodeRowSpan(const uint8_t* row, uint8_t* destRow, uint32_t first, uint32_t
                 });
     return 1;
 }
+
+int32_t CSprite::IsTransparentAt(int32_t x, int32_t y) const
+{
+    if (x < 1 || y < 0 || static_cast<uint32_t>(x) > m_width || static_cast<uint32_t>(y) >= m_height)
+        return 1;
+    const uint8_t transparent = TransparentIndex();
+    if (m_state == SPRITE_RAW && m_pPixels != nullptr)
+        return m_pPixels[static_cast<std::size_t>(y) * m_width + static_cast<uint32_t>(x - 1)] == transparent
+                   ? 1
+                   : 0;
+    if (m_state != SPRITE_RLE || m_pRowOffsets == nullptr || m_pRowOffsets[y] == nullptr)
+        return 1;
+    // Rows of a coded sprite are whole (checked when they are loaded or coded).
+    int32_t answer = 1;
+    sprite_detail::WalkRowSpan(m_pRowOffsets[y], static_cast<uint32_t>(x - 1), 1,
+                               [&](uint32_t, uint32_t, uint8_t value, bool clear)
+                               { answer = clear || value == transparent ? 1 : 0; });
+    return answer;
+}

@@ -96,6 +96,10 @@ class CSprite final
 
     uint8_t TransparentIndex() const { return static_cast<uint8_t>(m_transparentIndex); }
 
+    // 1 when the pixel is transparent or outside the sprite: x counts from 1 (the
+    // first pixel of a row), y from 0. A sprite with no pixels answers 1.
+    int32_t IsTransparentAt(int32_t x, int32_t y) const;
+
     char m_description[DESCRIPTION_LENGTH + 1]; // the path loaded, or "Created by CreateSprite."
     uint8_t* m_pPixels;                         // raw pixels, rows from the top; null in state 2
     uint8_t* m_pRle;                            // run-length data of all rows, 2 spare bytes at its end

@@ -30,6 +30,10 @@ enum EPersonAnimation : int32_t
     PERSON_ANIMATION_ATTACK_3 = 14,
     PERSON_ANIMATION_RT_RUN = 15,
     PERSON_ANIMATION_COUNT = 16,
+    // Not entries of the resource: turning (it shows the walk animation), and no
+    // animation yet.
+    PERSON_ANIMATION_SETDIRECTION = 255,
+    PERSON_ANIMATION_NONE = 65535,
 };
 
 enum EPersonSound : int32_t
