@@ -17,6 +17,8 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/ClientEvents.h"
 #include "server/core/ServerGlobals.h"
+#include "server/items/Inventory.h"
+#include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
 #include "server/world/PathFinder.h"
 
@@ -55,6 +57,7 @@ void CGameServer::Init()
     g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
     g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     m_objects.AddListener(g_pRoleSystem);
+    g_pItemManager = RequireSingleton(SYS_NEW CItemManager, "the item manager");
     m_turnBased = 0;
     m_turnBasedRequest = 0;
     m_postLoad = 0;
@@ -86,6 +89,8 @@ void CGameServer::Shutdown()
     g_pRoleSystem = nullptr;
     delete g_pPathFinder;
     g_pPathFinder = nullptr;
+    delete g_pItemManager;
+    g_pItemManager = nullptr;
     m_level.FreeCoreScripts();
     m_initialised = 0;
 }
@@ -137,7 +142,17 @@ void CGameServer::UnloadLevel()
     if (!m_level.IsStateDiscarded() && !m_level.IsRandomLocation() && location != nullptr &&
         location[0] != '\0')
         m_levelCache.Write();
+    // A discarded level takes every item with it: a new game starts without any.
+    if (m_level.IsStateDiscarded() && g_pItemManager != nullptr)
+        g_pItemManager->Reset();
     m_objects.ReleaseAll();
+    // The clients' working inventories go with their slots.
+    for (int32_t client = m_clients.First(); client >= 0 && g_pItemManager != nullptr;
+         client = m_clients.Next(client))
+    {
+        for (int32_t& inventory : m_clients.Get(client)->m_workInventories)
+            g_pItemManager->DeleteInventory(&inventory);
+    }
     m_clients.DeleteAll();
     m_level.Clear();
     // A level may be left after Shutdown has gone.

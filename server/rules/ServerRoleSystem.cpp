@@ -4,6 +4,9 @@
 #include "runtime/api/ItemSpecials.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
+#include "server/items/Inventory.h"
+#include "server/items/Item.h"
+#include "server/items/ItemManager.h"
 #include "server/rules/IRoleBearer.h"
 
 #include <algorithm>
@@ -55,11 +58,24 @@ void CServerRoleSystem::CommitRoleData(int32_t id)
     }
 }
 
-// Persons wear no items the rules object can see: the list starts empty and holds
-// the person's own effects alone.
+// The effects of every identified item in the person's equipment inventory, in
+// its slot order; whether each is in force is decided when it is read.
 void CServerRoleSystem::LoadItemStates()
 {
     m_states.ClearAll();
+    IRoleBearer* bearer = FindBearer(m_selectedId);
+    const SRoleData* data = bearer != nullptr ? bearer->GetRoleData() : nullptr;
+    CInventory* worn = data != nullptr && g_pItemManager != nullptr
+                           ? g_pItemManager->GetInventory(data->m_words[ROLE_EQUIPMENT_INVENTORY])
+                           : nullptr;
+    if (worn == nullptr)
+        return;
+    worn->ForEachItem([this](CItem& item) {
+        if (item.m_flags & IF_UNIDENTIFIED)
+            return;
+        for (uint32_t i = 0; i < item.m_specialCount; ++i)
+            AppendState(&m_states, item.m_pSpecials[i]);
+    });
 }
 
 void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
@@ -104,9 +120,10 @@ int32_t CServerRoleSystem::GetElbarmsItem(int32_t)
     return -1;
 }
 
-const SItemData* CServerRoleSystem::GetItemData(int32_t)
+const SItemData* CServerRoleSystem::GetItemData(int32_t itemId)
 {
-    return nullptr;
+    const CItem* item = g_pItemManager != nullptr ? g_pItemManager->GetItem(itemId) : nullptr;
+    return item != nullptr ? item->GetRulesData() : nullptr;
 }
 
 int32_t CServerRoleSystem::GetItemCondition(int32_t)

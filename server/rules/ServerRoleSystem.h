@@ -1,6 +1,7 @@
 // The rules object of the server: the 23 operations answered from the server's
-// persons. Persons reach it through IRoleBearer; what needs the item manager, the
-// clients or the blow counters answers "none" (-1, null, 0, condition 100).
+// persons. Persons reach it through IRoleBearer; the worn items' effects and an
+// item's data come from the item manager; what else needs the items, the clients
+// or the blow counters answers "none" (-1, null, 0, condition 100).
 #pragma once
 
 #include "server/core/ObjectTable.h"

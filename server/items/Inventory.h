@@ -1,0 +1,95 @@
+// CInventory: an inventory of the item manager, an id and the item stacks in its
+// slots, with the additions, removals, moves and counts that keep each stack
+// within its limit, and its save stream.
+#pragma once
+
+#include "runtime/ObjectArray.h"
+#include "runtime/Text260.h"
+
+#include <cstdint>
+#include <vector>
+
+class CItem;
+class CMemStream;
+
+class CInventory
+{
+  public:
+    explicit CInventory(int32_t id);
+    // Destroys every item it holds.
+    virtual ~CInventory();
+    CInventory(const CInventory&) = delete;
+    CInventory& operator=(const CInventory&) = delete;
+
+    int32_t GetId() const { return m_id; }
+    CItem* GetItem(int32_t itemId) const;
+
+    // One stack of the name: a stack here below its limit grows by min(quantity,
+    // room), else a new stack of min(quantity, limit) is made. The id, or -1 for
+    // an unknown name, a quantity of 0, a unique item that exists already (without
+    // a pattern) or a failed allocation. *added, when given, gets what was placed.
+    int32_t AddItem(const char* techName, const CItem* pattern, uint32_t quantity, uint32_t* added = nullptr);
+    // Always a new stack of min(quantity, limit); a pattern gives it its whole
+    // flags word, specials, condition and charges.
+    int32_t AddNewItem(const char* techName, const CItem* pattern, uint32_t quantity);
+    // The quantity over the stacks of the name, filling those here first; the id
+    // of the last stack touched, or -1.
+    int32_t AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern);
+    // Up to the quantity from the stacks of the name, in slot order.
+    void RemoveItemsByName(const char* techName, uint32_t quantity);
+    // The item goes and its id is listed as a zombie for the clients.
+    void DeleteItem(int32_t itemId);
+    // Every item goes without a zombie entry, and a fill that continues stops.
+    void DeleteAllItems();
+    // Moves an existing item here from the inventory that holds it; 1, or 0 for
+    // an id without item.
+    int InsertItem(int32_t itemId);
+    // 1 when the item was here; it then belongs to no inventory.
+    int DetachItem(int32_t itemId);
+
+    uint32_t CountItemsByName(const char* techName) const;
+    int32_t FindItemByName(const char* techName) const;
+    uint32_t GetMoney() const;
+    // The first money stack holds the amount, at most its limit; 0 removes it.
+    void SetMoney(uint32_t amount);
+    void IdentifyItems(int32_t identifySkill);
+
+    // u32 item count, then per item its image, u32 special count and specials.
+    void Save(CMemStream* stream) const;
+    // Reads that stream, bounded by the bytes it holds.
+    void Load(CMemStream* stream);
+
+    // Used slots.
+    int32_t GetItemCount() const { return static_cast<int32_t>(m_order.size()); }
+    // Slot numbers in the order the slots were filled.
+    const std::vector<int32_t>& GetOrder() const { return m_order; }
+    // The items in slot order; a visit may delete the item it is given.
+    template <typename F> void ForEachItem(F visit) const
+    {
+        for (int32_t slot = m_slots.FindNextUsed(0); slot >= 0; slot = m_slots.FindNextUsed(slot + 1))
+        {
+            if (CItem* item = GetItem(m_slots.GetObject(static_cast<uint32_t>(slot))))
+                visit(*item);
+        }
+    }
+
+    // 0 never changed, 1 after the first change, 2 after later ones.
+    int32_t m_changed = 0;
+    // A fill from an inventory script that continues in later frames: which pass it
+    // belongs to (1 the full chances), its next line and the script's path.
+    int32_t m_fullChance = 0;
+    int32_t m_nextLine = 0;
+    SText260 m_scriptPath;
+
+  private:
+    void Touch() { m_changed = m_changed == 0 ? 1 : 2; }
+    // The item enters the item table and this inventory's first free slot.
+    bool Place(CItem* item);
+    void FreeSlot(int32_t slot);
+    // A new item of the name made, entered and announced to the host.
+    int32_t MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole);
+
+    int32_t m_id;
+    CObjectArray<int32_t> m_slots; // item ids
+    std::vector<int32_t> m_order;
+};

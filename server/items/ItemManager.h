@@ -1,0 +1,87 @@
+// CItemManager: every item of the world by item id and every inventory by
+// inventory id, the removed ids the clients still have to hear of, the wear
+// descriptions of worn items, and the inventories whose fills go on in later
+// frames. One instance, g_pItemManager, from the server's Init to its
+// Shutdown; Reset empties it when a level is left for a new game.
+#pragma once
+
+#include "runtime/ObjectArray.h"
+#include "runtime/PairArray.h"
+#include "runtime/api/Records.h"
+
+#include <cstdint>
+#include <vector>
+
+class CInventory;
+class CItem;
+
+class CItemManager
+{
+  public:
+    static constexpr uint32_t INITIAL_ITEM_CAPACITY = 1000;
+    // A removed id stays listed this long, so no client sees it reused at once.
+    static constexpr uint32_t ZOMBIE_LIFETIME = 3000;
+
+    CItemManager();
+    virtual ~CItemManager();
+    CItemManager(const CItemManager&) = delete;
+    CItemManager& operator=(const CItemManager&) = delete;
+
+    // Every inventory and item goes and the inventory ids start again at 1; the
+    // zombies stay listed.
+    void Reset();
+
+    int32_t CreateInventory();
+    // 1 when it existed; *pId becomes -1 either way.
+    int DeleteInventory(int32_t* pId);
+    CInventory* GetInventory(int32_t id) const;
+    void ValidateInventoryId(int32_t* pId) const;
+    void IdentifyAllItems(int32_t inventoryId);
+    // Two wear descriptions of six words (stance, weapon, elbarms, armour, helm,
+    // shield; either may be null) from an equipment inventory; 0 when it does not
+    // exist.
+    int GetWornItems(int32_t inventoryId, int32_t* descA, int32_t* descB);
+    // The listed ids into the buffer, which also ages them; without a buffer only
+    // the size. Returns 4 bytes per listed id.
+    int32_t GetItemZombies(uint32_t* buffer);
+
+    CItem* GetItem(int32_t itemId) const;
+    int32_t GetItemCount() const { return m_itemCount; }
+    int32_t GetItemCapacity() const { return static_cast<int32_t>(m_items.GetCapacity()); }
+
+    const std::vector<int32_t>& GetRegenerationList() const { return m_regeneration; }
+
+    // While set, new items are made identified.
+    int32_t m_bGenerating = 0;
+
+    // For the inventories: ids, the table and the lists.
+    // The first free id that is not a zombie.
+    int32_t TakeItemId() const;
+    bool StoreItem(CItem* item);
+    // The table slot is freed; with listZombie the id is listed for the clients.
+    void ReleaseItemId(int32_t itemId, bool listZombie);
+    bool ExistsTechIndex(int32_t techIndex) const;
+    void ListForRegeneration(int32_t inventoryId);
+    void UnlistForRegeneration(int32_t inventoryId);
+
+  private:
+    struct SZombie
+    {
+        int32_t m_id;
+        uint32_t m_age;
+    };
+
+    void DestroyAll();
+    bool IsZombie(int32_t itemId) const;
+    void ListZombie(int32_t itemId);
+    int32_t m_nextInventoryId = 0;
+    CPairArray m_inventories; // id -> CInventory* (0 when its allocation failed)
+    CObjectArray<CItem*> m_items;
+    int32_t m_itemCount = 0;
+    std::vector<SZombie> m_zombies;
+    std::vector<bool> m_zombieIds;
+    uint32_t m_lastAgingTime = 0;
+    std::vector<int32_t> m_regeneration;
+};
+
+extern CItemManager* g_pItemManager;
