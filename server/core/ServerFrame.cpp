@@ -5,6 +5,7 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
+#include "server/items/ItemManager.h"
 #include "server/world/PathFinder.h"
 
 namespace
@@ -28,6 +29,8 @@ void CGameServer::Frame()
     }
     // A request for turn-based mode lasts one frame.
     m_turnBasedRequest = 0;
+    if (g_pItemManager != nullptr)
+        g_pItemManager->RegenerateInventories();
     // Objects added with a higher id are updated in this frame, removed ones skipped.
     m_objects.ForEach([](CServerObject& object) { object.Update(); });
     // Finished objects leave, then the turn-based mode follows this frame's request.

@@ -70,20 +70,27 @@ bool CInventory::Place(CItem* item)
 {
     if (!g_pItemManager->StoreItem(item))
         return false;
-    int32_t slot = 0;
-    while (m_slots.IsUsed(static_cast<uint32_t>(slot)))
-        ++slot;
-    m_slots.SetObject(static_cast<uint32_t>(slot), item->m_id);
-    m_order.push_back(slot);
+    TakeSlot(item->m_id);
     item->m_inventoryId = m_id;
     Touch();
     return true;
+}
+
+void CInventory::TakeSlot(int32_t itemId)
+{
+    int32_t slot = m_firstFree;
+    while (m_slots.IsUsed(static_cast<uint32_t>(slot)))
+        ++slot;
+    m_slots.SetObject(static_cast<uint32_t>(slot), itemId);
+    m_order.push_back(slot);
+    m_firstFree = slot + 1;
 }
 
 void CInventory::FreeSlot(int32_t slot)
 {
     m_slots.FreeObject(static_cast<uint32_t>(slot));
     m_order.erase(std::remove(m_order.begin(), m_order.end(), slot), m_order.end());
+    m_firstFree = std::min(m_firstFree, slot);
 }
 
 int32_t CInventory::MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole)
@@ -143,26 +150,16 @@ int32_t CInventory::AddItem(const char* techName, const CItem* pattern, uint32_t
         return -1;
     int32_t grown = -1;
     uint32_t taken = 0;
-    bool done = false;
-    ForEachItem(
-        [&](CItem& item)
-        {
-            if (done || item.m_techIndex != index)
-                return;
-            if (item.m_stackLimit < 2)
-            {
-                done = true;
-                return;
-            }
-            if (item.Room() > 0)
-            {
-                taken = static_cast<uint32_t>(std::min<int64_t>(quantity, item.Room()));
-                item.m_quantity += static_cast<int32_t>(taken);
-                grown = item.m_id;
-                done = true;
-            }
-        });
-    if (grown < 0)
+    // The first stack of the name that does not stack ends the search.
+    CItem* stack = FindItem(
+        [&](CItem& item) { return item.m_techIndex == index && (item.m_stackLimit < 2 || item.Room() > 0); });
+    if (stack != nullptr && stack->m_stackLimit >= 2)
+    {
+        taken = static_cast<uint32_t>(std::min<int64_t>(quantity, stack->Room()));
+        stack->m_quantity += static_cast<int32_t>(taken);
+        grown = stack->m_id;
+    }
+    else
     {
         grown = MakeItem(techName, pattern, quantity, false);
         if (grown >= 0)
@@ -187,23 +184,21 @@ int32_t CInventory::AddItemsByName(const char* techName, uint32_t quantity, cons
         return -1;
     int64_t rest = quantity;
     int32_t last = -1;
-    bool ended = false;
-    ForEachItem(
+    FindItem(
         [&](CItem& item)
         {
-            if (ended || rest == 0 || item.m_techIndex != index)
-                return;
+            if (item.m_techIndex != index)
+                return false;
             if (item.m_stackLimit <= 1)
-            {
-                ended = true;
-                return;
-            }
+                return true;
             const int64_t take = std::min(rest, std::max<int64_t>(item.Room(), 0));
-            if (take == 0)
-                return;
-            item.m_quantity += static_cast<int32_t>(take);
-            rest -= take;
-            last = item.m_id;
+            if (take > 0)
+            {
+                item.m_quantity += static_cast<int32_t>(take);
+                rest -= take;
+                last = item.m_id;
+            }
+            return rest == 0;
         });
     if (rest == 0)
         return last;
@@ -227,19 +222,19 @@ void CInventory::RemoveItemsByName(const char* techName, uint32_t quantity)
     if (!TechIndexOf(techName, &index))
         return;
     int64_t rest = quantity;
-    ForEachItem(
+    FindItem(
         [&](CItem& item)
         {
-            if (rest == 0 || item.m_techIndex != index)
-                return;
+            if (item.m_techIndex != index)
+                return false;
             if (rest < item.m_quantity)
             {
                 item.m_quantity -= static_cast<int32_t>(rest);
-                rest = 0;
-                return;
+                return true;
             }
             rest -= item.m_quantity;
             DeleteItem(item.m_id);
+            return rest == 0;
         });
 }
 
@@ -271,6 +266,7 @@ void CInventory::DeleteAllItems()
     }
     m_slots.ClearAll();
     m_order.clear();
+    m_firstFree = 0;
     m_fullChance = 0;
     m_nextLine = 0;
     Touch();
@@ -285,11 +281,7 @@ int CInventory::InsertItem(int32_t itemId)
         return 0;
     if (CInventory* holder = g_pItemManager->GetInventory(item->m_inventoryId))
         holder->DetachItem(itemId);
-    int32_t slot = 0;
-    while (m_slots.IsUsed(static_cast<uint32_t>(slot)))
-        ++slot;
-    m_slots.SetObject(static_cast<uint32_t>(slot), itemId);
-    m_order.push_back(slot);
+    TakeSlot(itemId);
     item->m_inventoryId = m_id;
     Touch();
     return 1;
@@ -334,14 +326,8 @@ int32_t CInventory::FindItemByName(const char* techName) const
     int32_t index = -1;
     if (!TechIndexOf(techName, &index))
         return -1;
-    int32_t found = -1;
-    ForEachItem(
-        [&](CItem& item)
-        {
-            if (found < 0 && item.m_techIndex == index)
-                found = item.m_id;
-        });
-    return found;
+    const CItem* found = FindItem([&](CItem& item) { return item.m_techIndex == index; });
+    return found != nullptr ? found->m_id : -1;
 }
 
 uint32_t CInventory::GetMoney() const
@@ -358,13 +344,7 @@ uint32_t CInventory::GetMoney() const
 
 void CInventory::SetMoney(uint32_t amount)
 {
-    CItem* money = nullptr;
-    ForEachItem(
-        [&](CItem& item)
-        {
-            if (money == nullptr && item.m_kind == T_MONEY)
-                money = &item;
-        });
+    CItem* money = FindItem([](CItem& item) { return item.m_kind == T_MONEY; });
     if (money == nullptr)
         return;
     // No stack holds less than one piece: no money is no money stack.

@@ -59,6 +59,19 @@ class CInventory
     // Reads that stream, bounded by the bytes it holds.
     void Load(CMemStream* stream);
 
+    // The first item in slot order for which the test holds, or null; the test
+    // may delete the item it is given.
+    template <typename F> CItem* FindItem(F test) const
+    {
+        for (int32_t slot = m_slots.FindNextUsed(0); slot >= 0; slot = m_slots.FindNextUsed(slot + 1))
+        {
+            CItem* item = GetItem(m_slots.GetObject(static_cast<uint32_t>(slot)));
+            if (item != nullptr && test(*item))
+                return item;
+        }
+        return nullptr;
+    }
+
     // Used slots.
     int32_t GetItemCount() const { return static_cast<int32_t>(m_order.size()); }
     // Slot numbers in the order the slots were filled.
@@ -85,11 +98,14 @@ class CInventory
     void Touch() { m_changed = m_changed == 0 ? 1 : 2; }
     // The item enters the item table and this inventory's first free slot.
     bool Place(CItem* item);
+    // The first free slot takes the id.
+    void TakeSlot(int32_t itemId);
     void FreeSlot(int32_t slot);
     // A new item of the name made, entered and announced to the host.
     int32_t MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole);
 
     int32_t m_id;
     CObjectArray<int32_t> m_slots; // item ids
+    int32_t m_firstFree = 0;       // every slot below it is used
     std::vector<int32_t> m_order;
 };

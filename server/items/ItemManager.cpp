@@ -2,6 +2,7 @@
 // zombies and the wear descriptions of worn items.
 #include "server/items/ItemManager.h"
 
+#include "runtime/Random.h"
 #include "runtime/api/IWearManager.h"
 #include "runtime/api/ItemSpecials.h"
 #include "server/core/ServerGlobals.h"
@@ -12,7 +13,7 @@
 
 CItemManager* g_pItemManager = nullptr;
 
-CItemManager::CItemManager()
+CItemManager::CItemManager() : m_pfnDraw(Random)
 {
     // A table that cannot be had grows on first use.
     m_items.Resize(INITIAL_ITEM_CAPACITY);
@@ -40,11 +41,13 @@ void CItemManager::DestroyAll()
         delete m_items.GetObject(static_cast<uint32_t>(id));
     m_items.ClearAll();
     m_itemCount = 0;
+    m_searchFrom = 0;
 }
 
 void CItemManager::Reset()
 {
     DestroyAll();
+    m_script.Clear();
     m_nextInventoryId = 0;
     m_bGenerating = 0;
 }
@@ -143,7 +146,7 @@ int32_t CItemManager::TakeItemId() const
 {
     const uint8_t* used = m_items.GetUsedBits();
     const uint32_t capacity = m_items.GetCapacity();
-    uint32_t id = 0;
+    uint32_t id = static_cast<uint32_t>(m_searchFrom);
     for (; id < capacity; ++id)
     {
         // Whole bytes of used slots are passed at once.
@@ -153,12 +156,16 @@ int32_t CItemManager::TakeItemId() const
             continue;
         }
         if (!m_items.IsUsed(id) && !IsZombie(static_cast<int32_t>(id)))
-            return static_cast<int32_t>(id);
+        {
+            m_searchFrom = static_cast<int32_t>(id);
+            return m_searchFrom;
+        }
     }
     // Past the capacity every slot is free; the zombies may still lie there.
     while (IsZombie(static_cast<int32_t>(id)))
         ++id;
-    return static_cast<int32_t>(id);
+    m_searchFrom = static_cast<int32_t>(id);
+    return m_searchFrom;
 }
 
 bool CItemManager::StoreItem(CItem* item)
@@ -183,6 +190,8 @@ void CItemManager::ReleaseItemId(int32_t itemId, bool listZombie)
     --m_itemCount;
     if (listZombie)
         ListZombie(itemId);
+    else
+        m_searchFrom = std::min(m_searchFrom, itemId);
 }
 
 bool CItemManager::ExistsTechIndex(int32_t techIndex) const
@@ -235,7 +244,10 @@ int32_t CItemManager::GetItemZombies(uint32_t* buffer)
     {
         zombie.m_age += dt;
         if (zombie.m_age > ZOMBIE_LIFETIME)
+        {
             m_zombieIds[zombie.m_id] = false;
+            m_searchFrom = std::min(m_searchFrom, zombie.m_id);
+        }
         else
             kept.push_back(zombie);
     }

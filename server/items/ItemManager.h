@@ -1,13 +1,14 @@
 // CItemManager: every item of the world by item id and every inventory by
 // inventory id, the removed ids the clients still have to hear of, the wear
-// descriptions of worn items, and the inventories whose fills go on in later
-// frames. One instance, g_pItemManager, from the server's Init to its
+// descriptions of worn items, and the fills from inventory scripts that go on in
+// later frames. One instance, g_pItemManager, from the server's Init to its
 // Shutdown; Reset empties it when a level is left for a new game.
 #pragma once
 
 #include "runtime/ObjectArray.h"
 #include "runtime/PairArray.h"
 #include "runtime/api/Records.h"
+#include "server/items/InventoryScript.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,8 +28,8 @@ class CItemManager
     CItemManager(const CItemManager&) = delete;
     CItemManager& operator=(const CItemManager&) = delete;
 
-    // Every inventory and item goes and the inventory ids start again at 1; the
-    // zombies stay listed.
+    // Every inventory and item goes, the inventory ids start again at 1 and the
+    // cached script is dropped; the zombies stay listed.
     void Reset();
 
     int32_t CreateInventory();
@@ -49,6 +50,21 @@ class CItemManager
     int32_t GetItemCount() const { return m_itemCount; }
     int32_t GetItemCapacity() const { return static_cast<int32_t>(m_items.GetCapacity()); }
 
+    // Inventory scripts (InventoryScript.cpp).
+    int FillPersonInventories(int32_t tradeInventoryId, int32_t mainInventoryId, const char* scriptName,
+                              int force);
+    int32_t CreateInventoryFromScript(const char* scriptPath);
+    void ApplyRegenerateChance(int32_t inventoryId, const char* scriptPath);
+    void RegenerateInventories();
+    uint32_t ApplyQualityUpgrades(CItem* item, uint32_t count);
+    void ClearInventoryScript() { m_script.Clear(); }
+    // The script under the key (a script name or a path): the cached one, or the
+    // file read and parsed; false when it cannot be read.
+    bool LoadInventoryScript(const char* key, const char* path);
+    const CInventoryScript& GetInventoryScript() const { return m_script; }
+    // The source of the 15-bit draws of the fills (the run-time generator unless a
+    // test hands in its own).
+    void SetDrawSource(int (*draw)()) { m_pfnDraw = draw; }
     const std::vector<int32_t>& GetRegenerationList() const { return m_regeneration; }
 
     // While set, new items are made identified.
@@ -74,14 +90,29 @@ class CItemManager
     void DestroyAll();
     bool IsZombie(int32_t itemId) const;
     void ListZombie(int32_t itemId);
+    // The fills' draws through the draw source.
+    int32_t Chance(float p);
+    int32_t Range(int32_t lo, int32_t hi);
+    int32_t PartyLevel() const;
+    uint32_t RollUpgradeCount(bool cursed);
+    // Lines from the first on into the inventory until its stop; returns the line
+    // after the one it stopped at, or the line count when all were done.
+    int32_t FillLines(CInventory& inventory, int32_t firstLine, const SFillRule& rule);
+    void AddLineItems(CInventory& inventory, const SInventoryLine& line, int32_t quantity, bool generating);
+    SRoleState MakeUpgrade(uint32_t specialId);
+
     int32_t m_nextInventoryId = 0;
     CPairArray m_inventories; // id -> CInventory* (0 when its allocation failed)
     CObjectArray<CItem*> m_items;
     int32_t m_itemCount = 0;
+    // Every id below it is used or a zombie.
+    mutable int32_t m_searchFrom = 0;
     std::vector<SZombie> m_zombies;
     std::vector<bool> m_zombieIds;
     uint32_t m_lastAgingTime = 0;
+    CInventoryScript m_script;
     std::vector<int32_t> m_regeneration;
+    int (*m_pfnDraw)();
 };
 
 extern CItemManager* g_pItemManager;
