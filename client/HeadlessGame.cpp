@@ -117,9 +117,16 @@ void CHeadlessGame::GetInputEvent(SInputEvent* out)
     RecordEvent("InputEvent %d %d %d %d", out->m_type, out->m_first, out->m_second, out->m_third);
 }
 
-void CHeadlessGame::PlaceObject(int32_t id, int32_t cellX, int32_t cellY)
+void CHeadlessGame::PlaceObject(int32_t id, int32_t nameId, int32_t nameKind)
 {
-    RecordEvent("PlaceObject %d %d %d", id, cellX, cellY);
+    RecordEvent("ObjectName %d %d %d", id, nameId, nameKind);
+    if (ValidId(id))
+        m_names[id] = SObjectName{nameId, nameKind};
+}
+
+CHeadlessGame::SObjectName CHeadlessGame::GetObjectName(int32_t id) const
+{
+    return ValidId(id) ? m_names[id] : SObjectName{};
 }
 
 int32_t CHeadlessGame::HasObject(int32_t id)
@@ -386,6 +393,9 @@ void CHeadlessGame::ClearGameState()
 {
     std::memset(m_hasObject, 0, sizeof(m_hasObject));
     std::memset(m_hasBaseline, 0, sizeof(m_hasBaseline));
+    // The names came with the baselines and go with them.
+    for (SObjectName& name : m_names)
+        name = SObjectName{};
     m_items.clear();
     m_itemBaselines.clear();
     RecordEvent("ClearGameState");

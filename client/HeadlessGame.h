@@ -27,7 +27,7 @@ class CHeadlessGame final : public IClientGame
     void SetClientInfo(int32_t client, const SClientInfo* info) override;
     void SetClientNumber(int32_t client) override;
     void GetInputEvent(SInputEvent* out) override;
-    void PlaceObject(int32_t id, int32_t cellX, int32_t cellY) override;
+    void PlaceObject(int32_t id, int32_t nameId, int32_t nameKind) override;
     int32_t HasObject(int32_t id) override;
     SObjectState* GetObjectState(int32_t id) override;
     SObjectState* GetObjectBaseline(int32_t id) override;
@@ -72,12 +72,22 @@ class CHeadlessGame final : public IClientGame
     void OnGameStatus() override;
     void ClearGameState() override;
 
+    // What names an object: its display-name id and where that id is looked up,
+    // as its baseline brought them; both -1 while none came.
+    struct SObjectName
+    {
+        int32_t m_id = -1;
+        int32_t m_kind = -1;
+    };
+    SObjectName GetObjectName(int32_t id) const;
+
   private:
     static constexpr int MAX_OBJECTS = 256;
     SObjectState m_objects[MAX_OBJECTS];
     SObjectState m_baselines[MAX_OBJECTS];
     bool m_hasObject[MAX_OBJECTS];
     bool m_hasBaseline[MAX_OBJECTS];
+    SObjectName m_names[MAX_OBJECTS];
     // Items are kept without their special lists, which belong to the sender.
     std::map<int32_t, SItemInfo> m_items;
     std::map<int32_t, SItemInfo> m_itemBaselines;

@@ -394,9 +394,17 @@ void Cmd_ChoiceMagic(CArgList*)
     CTextParser parser;
     if (parser.OpenFile("scripts\\magic.scr") == 0)
     {
+        // The tokens are walked rather than searched: a search reports the end
+        // of the list as an error in the file.
         char name[260];
-        while (parser.FindToken("magic:") == 0 && parser.GetString(name, sizeof(name)) == 0)
+        while (parser.ReadNextToken() == 0)
+        {
+            if (std::strcmp(parser.GetTokenText(), "magic:") != 0)
+                continue;
+            if (parser.GetString(name, sizeof(name)) != 0)
+                break;
             names.emplace_back(name);
+        }
         parser.Close();
     }
     std::sort(names.begin(), names.end());
@@ -452,7 +460,9 @@ const SHostCommand kHostCommands[] = {
     {"say", Cmd_Say, 0},
     {"mem_usage", Cmd_MemUsage, 0},
     {"broadcast_print", Cmd_BroadcastPrint, CVAR_HIDDEN},
-    {"exit", Cmd_Exit, CVAR_SERVER},
+    // "exit" and "choice_magic" act on this program: a remote server never
+    // took them from a client.
+    {"exit", Cmd_Exit, 0},
     {"disconnect", Cmd_Disconnect, 0},
     {"bind", Cmd_Bind, CVAR_NOW},
     {"apply_settings", Cmd_ApplySettings, 0},
@@ -466,7 +476,7 @@ const SHostCommand kHostCommands[] = {
     {"fetch_itembaselines", Cmd_FetchItemBaselines, JOIN_STEP},
     {"fetch_questbaselines", Cmd_FetchQuestBaselines, JOIN_STEP},
     {"load_all", Cmd_LoadAll, CVAR_HIDDEN | CVAR_NOW},
-    {"choice_magic", Cmd_ChoiceMagic, CVAR_SERVER},
+    {"choice_magic", Cmd_ChoiceMagic, 0},
     {"single_start", Cmd_SingleStart, CVAR_HIDDEN | CVAR_NOW},
 };
 } // namespace

@@ -165,7 +165,7 @@ void CNetClient::ParseServerMessage()
         case SVC_Reconnect:
             ClearGameState();
             m_state = NETCL_CONNECTING;
-            m_lastRetry = 0;
+            m_lastRetry = RETRY_AT_ONCE;
             break;
         case SVC_Print:
             HostPrint("%s", msg.ReadString());
@@ -219,13 +219,13 @@ void CNetClient::ParseServerMessage()
         case SVC_SpawnBaseline:
         {
             SObjectState state;
-            int32_t cellX = 0;
-            int32_t cellY = 0;
-            ReadSvcSpawnBaseline(msg, &state, &cellX, &cellY);
+            int32_t nameId = 0;
+            int32_t nameKind = 0;
+            ReadSvcSpawnBaseline(msg, &state, &nameId, &nameKind);
             if (game != nullptr)
             {
                 game->SetObjectBaseline(&state);
-                game->PlaceObject(state.m_id, cellX, cellY);
+                game->PlaceObject(state.m_id, nameId, nameKind);
             }
             break;
         }

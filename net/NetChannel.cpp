@@ -23,7 +23,6 @@
 #include "net/NetChannel.h"
 
 #include "net/NetSockets.h"
-#include "net/NetVars.h"
 #include "net/PacketHeader.h"
 #include "runtime/HostLink.h"
 
@@ -134,7 +133,7 @@ void CNetChannel::Transmit(const CMsgBuffer* data)
     uint32_t w2 =
         (static_cast<uint32_t>(m_incomingSequence) & SEQUENCE_MASK) | (withRelAck ? RELIABLE_BIT : 0);
     const uint32_t relAck = static_cast<uint32_t>(m_incomingReliableSequence);
-    const int tag = netvars::Port() & 0xffff;
+    const int tag = ClientPortTag() & 0xffff;
     m_outgoingSequence = static_cast<int32_t>(static_cast<uint32_t>(sequence) + 1u);
     m_lastSent = Now();
     if (sendBlock)

@@ -30,6 +30,7 @@ namespace
 {
 constexpr int DEFAULT_SERVER_PORT = 28001;
 constexpr int TIMEOUT_FRAMES = 300;
+constexpr char CLIENT_PREFIX[] = "Client : ";
 
 int IntOf(const CCVar* var, int fallback)
 {
@@ -197,7 +198,12 @@ void CNetClient::ParseServerPacket()
 
 void CNetClient::Refuse(const char* reason)
 {
-    HostPrint("Client : %s", reason);
+    // The client's own refusals carry the prefix already; what other parts
+    // raise (a sound, the location) gets it here.
+    if (std::strncmp(reason, CLIENT_PREFIX, sizeof(CLIENT_PREFIX) - 1) == 0)
+        HostPrint("%s", reason);
+    else
+        HostPrint("%s%s", CLIENT_PREFIX, reason);
     m_refused = true;
     Disconnect();
     QueueLine("connection_error (Bad server message)");
@@ -303,7 +309,7 @@ void CNetClient::SendConnect()
         m_lastRetry = 0;
         return;
     }
-    SendOutOfBandPrint(NETSOCK_CLIENT, &server, oob::CONNECT, PROTOCOL_VERSION, netvars::Port(), m_challenge,
+    SendOutOfBandPrint(NETSOCK_CLIENT, &server, oob::CONNECT, PROTOCOL_VERSION, ClientPortTag(), m_challenge,
                        GetUserInfo());
 }
 
@@ -326,7 +332,7 @@ void CNetClient::Connect(const char* name)
     else if (g_pNetServer != nullptr)
         g_pNetServer->SpawnServer(0);
     CopyCut(m_serverName, sizeof(m_serverName), name);
-    m_lastRetry = -9999;
+    m_lastRetry = RETRY_AT_ONCE;
     m_state = NETCL_CONNECTING;
 }
 

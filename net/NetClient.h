@@ -40,6 +40,9 @@ class CNetClient
     static constexpr int FRAMES = 16;
     static constexpr int STORE = 16384;
     static constexpr int MAX_LOCATION_NAME = 117;
+    // A last attempt this far back lets the next frame ask for a challenge: a
+    // value of 0 would wait out cl_reconnecttime in the first seconds of a run.
+    static constexpr float RETRY_AT_ONCE = -9999.0f;
 
     CNetClient();
     virtual ~CNetClient();

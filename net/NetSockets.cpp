@@ -9,6 +9,7 @@
 #include "net/NetVars.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
+#include "runtime/HostLink.h"
 
 #include <cstring>
 
@@ -44,6 +45,58 @@ CFragmentAssembler* Assemblers(int socketIndex)
     static CFragmentAssembler s_server[COLLECTIONS] = {CFragmentAssembler(true), CFragmentAssembler(true),
                                                        CFragmentAssembler(true), CFragmentAssembler(true)};
     return socketIndex == NETSOCK_SERVER ? s_server : s_client;
+}
+
+// The port the client socket took when its own was held by another program; 0
+// while the client sits on its configured port (or has no socket).
+int s_fallbackClientPort = 0;
+
+// As OpenSocket, except that a port another socket holds gives 0 and sets inUse:
+// the callers choose what a taken port means.
+plat::SocketHandle OpenSocketUnlessTaken(const char* address, int port, bool* inUse)
+{
+    plat::SocketHandle socket = plat::OpenUdpSocket();
+    if (socket == 0)
+        throw CException(FormatTemp("OpenSocket: Can't open socket (%s, %d)", address ? address : "", port));
+    if (!plat::SetSocketNonBlocking(socket))
+    {
+        plat::CloseSocket(socket);
+        throw CException(FormatTemp("OpenSocket: ioctlsocket FIONBIO: %s", SocketErrorName()));
+    }
+    if (!plat::SetSocketBroadcast(socket))
+    {
+        plat::CloseSocket(socket);
+        throw CException(FormatTemp("OpenSocket: setsockopt SO_BROADCAST: %s", SocketErrorName()));
+    }
+    plat::SSockAddr bound;
+    if (address != nullptr && address[0] != '\0' && std::strcmp(address, "localhost") != 0)
+    {
+        // An address that does not resolve must not quietly become "any".
+        if (!StringToSockaddr(address, &bound))
+        {
+            plat::CloseSocket(socket);
+            throw CException(FormatTemp("OpenSocket: bind: %s", SocketErrorName()));
+        }
+    }
+    bound.port = port == -1 ? 0 : NetPortToNetwork(static_cast<uint16_t>(port));
+    if (!plat::BindSocket(socket, bound))
+    {
+        const int code = plat::LastSocketError();
+        plat::CloseSocket(socket);
+        if (inUse != nullptr && code == plat::SOCKERR_ADDRINUSE)
+        {
+            *inUse = true;
+            return 0;
+        }
+        throw CException(FormatTemp("OpenSocket: bind: %s", plat::SocketErrorName(code)));
+    }
+    return socket;
+}
+
+int BoundPort(plat::SocketHandle socket)
+{
+    plat::SSockAddr bound;
+    return plat::GetSocketAddress(socket, &bound) ? NetPortToHost(bound.port) : 0;
 }
 } // namespace
 
@@ -84,6 +137,7 @@ void ConfigureNetwork(int mode)
     {
         CloseNetSocket(NETSOCK_CLIENT);
         CloseNetSocket(NETSOCK_SERVER);
+        s_fallbackClientPort = 0;
         return;
     }
     OpenNetSockets();
@@ -96,50 +150,48 @@ void OpenNetSockets()
         int port = netvars::HostPort();
         if (port == 0)
             port = DEFAULT_HOST_PORT;
-        g_sockets[NETSOCK_SERVER] = OpenSocket(netvars::Ip(), port);
+        bool inUse = false;
+        plat::SocketHandle socket = OpenSocketUnlessTaken(netvars::Ip(), port, &inUse);
+        if (inUse)
+        {
+            // A dedicated server on another port than the one configured would
+            // serve nobody; a player's own server (a second program on the
+            // machine) takes any port and tells where it went.
+            if (netvars::Dedicated() != 0)
+                throw CException(FormatTemp("UDP port %d is in use", port));
+            socket = OpenSocket(netvars::Ip(), -1);
+            HostPrint("UDP port %d is in use: the server listens on port %d", port, BoundPort(socket));
+        }
+        g_sockets[NETSOCK_SERVER] = socket;
     }
     if (netvars::Dedicated() == 0 && g_sockets[NETSOCK_CLIENT] == 0)
     {
         int port = netvars::Port();
         if (port == 0)
             port = DEFAULT_CLIENT_PORT;
-        g_sockets[NETSOCK_CLIENT] = OpenSocket(netvars::Ip(), port);
+        bool inUse = false;
+        plat::SocketHandle socket = OpenSocketUnlessTaken(netvars::Ip(), port, &inUse);
+        if (inUse)
+        {
+            // The server finds a client by its port tag, not by the port its
+            // packets come from: any port will do.
+            socket = OpenSocket(netvars::Ip(), -1);
+            s_fallbackClientPort = BoundPort(socket);
+        }
+        g_sockets[NETSOCK_CLIENT] = socket;
     }
+}
+
+int ClientPortTag()
+{
+    // Another program on this machine sits on the configured port and may talk
+    // to the same server under that tag: the port taken instead tells us apart.
+    return s_fallbackClientPort != 0 ? s_fallbackClientPort : netvars::Port();
 }
 
 plat::SocketHandle OpenSocket(const char* address, int port)
 {
-    plat::SocketHandle socket = plat::OpenUdpSocket();
-    if (socket == 0)
-        throw CException(FormatTemp("OpenSocket: Can't open socket (%s, %d)", address ? address : "", port));
-    if (!plat::SetSocketNonBlocking(socket))
-    {
-        plat::CloseSocket(socket);
-        throw CException(FormatTemp("OpenSocket: ioctlsocket FIONBIO: %s", SocketErrorName()));
-    }
-    if (!plat::SetSocketBroadcast(socket))
-    {
-        plat::CloseSocket(socket);
-        throw CException(FormatTemp("OpenSocket: setsockopt SO_BROADCAST: %s", SocketErrorName()));
-    }
-    plat::SSockAddr bound;
-    if (address != nullptr && address[0] != '\0' && std::strcmp(address, "localhost") != 0)
-    {
-        // An address that does not resolve must not quietly become "any".
-        if (!StringToSockaddr(address, &bound))
-        {
-            plat::CloseSocket(socket);
-            throw CException(FormatTemp("OpenSocket: bind: %s", SocketErrorName()));
-        }
-    }
-    bound.port = port == -1 ? 0 : NetPortToNetwork(static_cast<uint16_t>(port));
-    if (!plat::BindSocket(socket, bound))
-    {
-        const char* error = SocketErrorName();
-        plat::CloseSocket(socket);
-        throw CException(FormatTemp("OpenSocket: bind: %s", error));
-    }
-    return socket;
+    return OpenSocketUnlessTaken(address, port, nullptr);
 }
 
 const char* GetUserInfo()

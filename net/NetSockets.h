@@ -23,7 +23,13 @@ void ShutdownNetwork();
 // Mode 1 closes both sockets (single player: the loopback queue carries all);
 // any other mode opens the sockets that are not open yet.
 void ConfigureNetwork(int mode);
+// A port that another program holds: the client takes any free one; so does the
+// server of a player's program, which says so; a dedicated server raises
+// CException "UDP port %d is in use".
 void OpenNetSockets();
+// The port tag the client sends in its connect request and every packet: the
+// integer of net_port, or the port taken instead when that one was held.
+int ClientPortTag();
 // Raises CException when the socket cannot be made ready. Port -1 binds any
 // free port.
 plat::SocketHandle OpenSocket(const char* address, int port);

@@ -309,9 +309,9 @@ void CNetServer::SpawnItemBaseline(const SItemInfo* item)
 void CNetServer::WriteBaseline(const SObjectState* state, CMsgBuffer* msg)
 {
     IGameServer* game = Game();
-    const int cellX = game != nullptr ? game->GetObjectNameId(state->m_id) : 0;
-    const int cellY = game != nullptr ? game->GetObjectNameKind(state->m_id) : 0;
-    WriteSvcSpawnBaseline(*msg, *state, cellX, cellY);
+    const int nameId = game != nullptr ? game->GetObjectNameId(state->m_id) : 0;
+    const int nameKind = game != nullptr ? game->GetObjectNameKind(state->m_id) : 0;
+    WriteSvcSpawnBaseline(*msg, *state, nameId, nameKind);
 }
 
 void CNetServer::SendBroadcast(int flags)

@@ -12,7 +12,7 @@
 // | 11 | SVC_GameTimeSync        | 13 bytes                                                 |
 // | 12 | SVC_DlgData             | packed dialog state                                      |
 // | 13 | SVC_StuffText           | string                                                   |
-// | 15 | SVC_SpawnBaseline       | object delta from zero (forced), long cell x, long cell y|
+// | 15 | SVC_SpawnBaseline       | object delta from zero (forced), long name id, long kind |
 // | 16 | SVC_SpawnItemBaseline   | item delta from zero (forced)                            |
 // | 17 | SVC_SpawnQuestBaseline  | packed quest                                             |
 // | 18 | SVC_Zombies             | {short id, long flags}..., short -1                      |
@@ -185,24 +185,24 @@ bool ReadSvcDlgData(CMsgBuffer& msg, SDialogState* state)
     return ReadDialogState(msg, state);
 }
 
-void WriteSvcSpawnBaseline(CMsgBuffer& msg, const SObjectState& state, int cellX, int cellY)
+void WriteSvcSpawnBaseline(CMsgBuffer& msg, const SObjectState& state, int nameId, int nameKind)
 {
     static const SObjectState s_zero{};
     msg.WriteByte(SVC_SpawnBaseline);
     msg.WriteObjectDelta(&s_zero, &state, 1, nullptr);
-    msg.WriteLong(cellX);
-    msg.WriteLong(cellY);
+    msg.WriteLong(nameId);
+    msg.WriteLong(nameKind);
 }
 
-void ReadSvcSpawnBaseline(CMsgBuffer& msg, SObjectState* state, int32_t* cellX, int32_t* cellY)
+void ReadSvcSpawnBaseline(CMsgBuffer& msg, SObjectState* state, int32_t* nameId, int32_t* nameKind)
 {
     static const SObjectState s_zero{};
     int bits = 0;
     int number = msg.ReadDeltaHeader(&bits);
     msg.ReadObjectDelta(state, &s_zero, &bits);
     state->m_id = number;
-    *cellX = msg.ReadLong();
-    *cellY = msg.ReadLong();
+    *nameId = msg.ReadLong();
+    *nameKind = msg.ReadLong();
 }
 
 void WriteSvcSpawnItemBaseline(CMsgBuffer& msg, const SItemInfo& item)

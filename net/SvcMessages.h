@@ -61,8 +61,9 @@ void ReadSvcGameTimeSync(CMsgBuffer& msg, SGameTimeSync* time);
 void WriteSvcDlgData(CMsgBuffer& msg, const SDialogState& state);
 bool ReadSvcDlgData(CMsgBuffer& msg, SDialogState* state);
 
-void WriteSvcSpawnBaseline(CMsgBuffer& msg, const SObjectState& state, int cellX, int cellY);
-void ReadSvcSpawnBaseline(CMsgBuffer& msg, SObjectState* state, int32_t* cellX, int32_t* cellY);
+// The two longs behind the state: the object's display-name id and its kind.
+void WriteSvcSpawnBaseline(CMsgBuffer& msg, const SObjectState& state, int nameId, int nameKind);
+void ReadSvcSpawnBaseline(CMsgBuffer& msg, SObjectState* state, int32_t* nameId, int32_t* nameKind);
 void WriteSvcSpawnItemBaseline(CMsgBuffer& msg, const SItemInfo& item);
 // The item owns a new special list when it has one (release with ReleaseItemSpecials).
 bool ReadSvcSpawnItemBaseline(CMsgBuffer& msg, SItemInfo* item);

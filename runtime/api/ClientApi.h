@@ -43,7 +43,8 @@ public:
     virtual void SetClientInfo(int32_t client, const SClientInfo* info) = 0;   // 12
     virtual void SetClientNumber(int32_t client) = 0;                          // 13
     virtual void GetInputEvent(SInputEvent* out) = 0;                          // 14
-    virtual void PlaceObject(int32_t id, int32_t cellX, int32_t cellY) = 0;    // 15
+    // 15: the display-name id and its kind that came with the object's baseline.
+    virtual void PlaceObject(int32_t id, int32_t nameId, int32_t nameKind) = 0; // 15
     virtual int32_t HasObject(int32_t id) = 0;                                 // 16
     virtual SObjectState* GetObjectState(int32_t id) = 0;                      // 17
     virtual SObjectState* GetObjectBaseline(int32_t id) = 0;                   // 18

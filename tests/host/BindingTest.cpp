@@ -17,6 +17,7 @@
 #include "runtime/Allocation.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
+#include "runtime/ExecContext.h"
 #include "runtime/Services.h"
 #include "tools/datatool/PersonSamples.h"
 
@@ -258,6 +259,8 @@ TEST(RealLibrariesTest, APassBindsAndUnloadsServerAndClientCompletely)
 {
     testing_support::CTempDir dir;
     testing_support::WriteMinimalMagicScripts(dir);
+    // The game opens its sockets: on ports nobody holds, as in every program test.
+    dir.Write("tarvenhold.ini", testing_support::FreePortLines());
     char here[4096];
     ASSERT_NE(getcwd(here, sizeof(here)), nullptr);
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
@@ -268,6 +271,8 @@ TEST(RealLibrariesTest, APassBindsAndUnloadsServerAndClientCompletely)
         plat::PostQuitMessage();
         RunHostPass(1);
         EXPECT_EQ(g_bQuit, 1);
+        // The client frame ran after the server frame.
+        EXPECT_EQ(GetExecContext(), EXEC_CLIENT) << "pass " << pass;
         g_bQuit = 0;
         EXPECT_FALSE(plat::IsModuleLoaded("Server.dll")) << "pass " << pass;
         EXPECT_FALSE(plat::IsModuleLoaded("Client.dll")) << "pass " << pass;

@@ -226,23 +226,26 @@ TEST_F(ConsoleTest, CommandsFollowCheatStartupAndServerRules)
 
     // In the client context without a local server, a server command goes to
     // the server as "cmd <line>" and does not run here.
+    Cmd().RegisterCommand("t_server", RecordArgs, CVAR_SERVER);
     SetExecContext(EXEC_CLIENT);
     sv_localhost->SetInt(0);
     s_handled.clear();
-    EXPECT_EQ(Run("exit now"), CMD_OK);
-    EXPECT_EQ(g_bQuit, 0);
+    EXPECT_EQ(Run("t_server now"), CMD_OK);
     ASSERT_EQ(s_handled.size(), 1u);
-    EXPECT_EQ(s_handled[0], (std::vector<std::string>{"exit", "now", "|now"}));
-    // The server's own context runs it.
-    SetExecContext(EXEC_SERVER);
+    EXPECT_EQ(s_handled[0], (std::vector<std::string>{"t_server", "now", "|now"}));
+    // "exit" is no server command: it ends this program all the same.
     EXPECT_EQ(Run("exit"), CMD_OK);
     EXPECT_EQ(g_bQuit, 1);
     g_bQuit = 0;
+    // The server's own context runs a server command.
+    SetExecContext(EXEC_SERVER);
+    s_handled.clear();
+    EXPECT_EQ(Run("t_server"), CMD_OK);
     // So does a client with its server in the same process.
     SetExecContext(EXEC_CLIENT);
     sv_localhost->SetInt(1);
-    EXPECT_EQ(Run("exit"), CMD_OK);
-    EXPECT_EQ(g_bQuit, 1);
+    EXPECT_EQ(Run("t_server"), CMD_OK);
+    EXPECT_EQ(s_handled, (std::vector<std::vector<std::string>>{{"|t_server"}, {"|t_server"}}));
 
     // The command word is taken out; the freed slot keeps a copy of the last one.
     s_handled.clear();
@@ -297,7 +300,10 @@ TEST_F(ConsoleTest, ListPrintsSortedEntriesWithFlagsAndTotal)
     EXPECT_EQ(Printed(), expected);
 
     Run("list e");
-    EXPECT_NE(Printed().find("exit                                        func     --S-- \n"),
+    EXPECT_NE(Printed().find("exit                                        func     ----- \n"),
+              std::string::npos);
+    Run("list client_");
+    EXPECT_NE(Printed().find("client_spawn                                func     --S-- \n"),
               std::string::npos);
 
     struct Case

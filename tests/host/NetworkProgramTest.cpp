@@ -81,10 +81,9 @@ TEST(NetworkProgramTest, ASecondProgramJoinsADedicatedServerOverUdp)
         // The first join is the program's own server, the second the remote one.
         {"Headless client: joined the game as client 0", 1,
          "connect 127.0.0.1:" + std::to_string(serverPort) + "\n"},
+        // "exit" ends this program, not the remote server.
+        {"Headless client: joined the game as client 0", 2, "exit\n"},
     };
-    // "exit" would go to the remote server, which does not take it from a client.
-    clientOptions.signalWhen = "Headless client: joined the game as client 0";
-    clientOptions.signalOccurrences = 2;
     SProcessResult client = RunProcess(b.File("Tarvenhold"), b.Path(), clientOptions);
     clientDone = true;
     serverThread.join();

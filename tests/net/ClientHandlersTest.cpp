@@ -86,6 +86,7 @@ TEST_F(ClientHandlersTest, MessagesReachTheClientLibrary)
         const char* name;
         Writer write;
         std::vector<std::string> calls;
+        std::vector<std::string> lines = {}; // console lines run
     } cases[] = {
         {"game status without a location",
          [](CMsgBuffer& m) { WriteSvcGameStatus(m, 5, 3, ""); },
@@ -96,6 +97,11 @@ TEST_F(ClientHandlersTest, MessagesReachTheClientLibrary)
         {"a foreign console line is skipped, the next message read",
          [](CMsgBuffer& m) { WriteSvcStuffText(m, "exit"), WriteSvcSFX(m, 4); },
          {"PlaySfx 4"}},
+        {"a line of the join download runs",
+         [](CMsgBuffer& m)
+         { WriteSvcStuffText(m, "cmd fetch_sounds 1 0"), WriteSvcStuffText(m, "load_all 1 0"); },
+         {},
+         {"cmd fetch_sounds 1 0", "load_all 1 0"}},
         {"effects up to the packet's end",
          [&](CMsgBuffer& m)
          {
@@ -122,7 +128,7 @@ TEST_F(ClientHandlersTest, MessagesReachTheClientLibrary)
              WriteSvcCameraPosition(m, 10, 20), WriteSvcWeatherImmediate(m, 2), WriteSvcStatusString(m, "hi");
          },
          {"SetCameraPosition 10 20 0", "SetWeather 2", "SetStatusText hi"}},
-        {"a baseline and its place",
+        {"a baseline with its display-name id and kind",
          [](CMsgBuffer& m)
          {
              SObjectState state{};
@@ -135,8 +141,10 @@ TEST_F(ClientHandlersTest, MessagesReachTheClientLibrary)
     {
         Connected();
         m_world.m_client.m_calls.clear();
+        m_world.m_console.m_lines.clear();
         Parse(k.write);
         EXPECT_EQ(m_world.m_client.m_calls, k.calls) << k.name;
+        EXPECT_EQ(m_world.m_console.m_lines, k.lines) << k.name;
         EXPECT_EQ(m_client->m_state, NETCL_CONNECTED) << k.name;
     }
 }
@@ -206,6 +214,33 @@ TEST_F(ClientHandlersTest, WhatTheClientDoesNotTakeEndsTheConnection)
         EXPECT_EQ(Refused(), k.refused) << k.name;
     }
     EXPECT_EQ(m_registry.FindSound("snd\\b.wav") >= 0, true);
+}
+
+TEST_F(ClientHandlersTest, ARefusalIsPrintedWithOnePrefix)
+{
+    m_registry.RegisterSound(SText260("known.wav"), nullptr); // handle 100
+    using Writer = std::function<void(CMsgBuffer&)>;
+    struct Case
+    {
+        Writer write;
+        std::string printed;
+    } cases[] = {
+        // The client's own refusal, which names the client itself.
+        {[](CMsgBuffer& m) { WriteSvcSyncCVar(m, "cl_username", "x"); },
+         "Client : the server set a variable that is not replicated"},
+        // The name registry's, which does not.
+        {[](CMsgBuffer& m) { WriteSvcSoundString(m, "7 (known.wav)"); },
+         "Client : Forced index 7 does not match index 100 for sound known.wav"},
+    };
+    for (const Case& k : cases)
+    {
+        Connected();
+        m_world.m_printed.clear();
+        Parse(k.write);
+        ASSERT_FALSE(m_world.m_printed.empty());
+        EXPECT_EQ(m_world.m_printed[0], k.printed);
+        EXPECT_EQ(m_client->m_state, NETCL_DISCONNECTED);
+    }
 }
 
 TEST_F(ClientHandlersTest, AFrameAgainstAFrameNoLongerInTheRingStaysInvalid)
@@ -293,6 +328,25 @@ TEST_F(ClientHandlersTest, ConnectionStatesRetriesAndTimeOut)
     m_client->ReadPackets();
     EXPECT_EQ(m_client->m_state, NETCL_DISCONNECTED);
     EXPECT_TRUE(Contains(m_world.m_console.m_queued, "connection_error (Server connection timed out)"));
+}
+
+TEST_F(ClientHandlersTest, AReconnectAsksForAChallengeAtTheNextFrameInTheFirstSeconds)
+{
+    // The local server restarts half a second into the run.
+    Connected();
+    Parse([](CMsgBuffer& m) { WriteSvcReconnect(m); });
+    EXPECT_EQ(m_client->m_state, NETCL_CONNECTING);
+    EXPECT_TRUE(Contains(m_world.m_client.m_calls, "ClearGameState"));
+    ClearLoopback();
+    m_world.m_printed.clear();
+    CTimer timer(500, 0.5f);
+    m_client->Frame(&timer);
+    EXPECT_TRUE(Contains(m_world.m_printed, "Client : Connecting to localhost..."));
+    ASSERT_EQ(g_loopbacks[NETSOCK_SERVER].send, 1);
+    const SLoopMessage& sent = g_loopbacks[NETSOCK_SERVER].slots[0];
+    EXPECT_EQ(
+        std::string(reinterpret_cast<const char*>(sent.data) + 4, static_cast<std::size_t>(sent.length - 4)),
+        "get_challenge\n");
 }
 
 TEST_F(ClientHandlersTest, ForwardedLinesMustFitTheReliableRoom)

@@ -152,7 +152,7 @@ class CFakeClientGame final : public IClientGame
     { Record("SetClientInfo %d %s", client, info ? info->m_name.c_str() : "(left)"); }
     void SetClientNumber(int32_t client) override { Record("SetClientNumber %d", client); }
     void GetInputEvent(SInputEvent* out) override;
-    void PlaceObject(int32_t id, int32_t x, int32_t y) override { Record("PlaceObject %d %d %d", id, x, y); }
+    void PlaceObject(int32_t id, int32_t nameId, int32_t kind) override { Record("PlaceObject %d %d %d", id, nameId, kind); }
     int32_t HasObject(int32_t id) override { return m_objects.count(id) ? 1 : 0; }
     SObjectState* GetObjectState(int32_t id) override { return m_objects.count(id) ? &m_objects[id] : nullptr; }
     SObjectState* GetObjectBaseline(int32_t id) override { return m_baselines.count(id) ? &m_baselines[id] : nullptr; }

@@ -231,6 +231,53 @@ TEST_F(ServerRigTest, JoinStepsWalkTheTablesAndEndWithTheSpawnLine)
     EXPECT_EQ(Step(c, &CNetServer::FetchSounds, s), "");
 }
 
+TEST_F(ServerRigTest, TheFirstThreeJoinStepsStopAtTheEntryThatReaches4096Bytes)
+{
+    SClientConnection& c = Accept(0);
+    const std::string s = std::to_string(m_server->m_spawnCount);
+    // Entries of one size each, e bytes: a step from an empty buffer writes the
+    // first ceil(4096 / e) of them and names the next one.
+    for (int i = 0; i < 100; ++i)
+    {
+        char name[8];
+        std::snprintf(name, sizeof(name), "v%03d", i);
+        m_registry.SetSyncedVar(name, std::string(100, 'x').c_str()); // 1 + 5 + 101 bytes
+        std::string sound = "snd\\" + std::to_string(1000 + i) + std::string(91, 's');
+        m_registry.RegisterSound(SText260(sound.c_str()), nullptr); // "1xx (99 characters)": 107 bytes
+    }
+    for (int i = 0; i < 200; ++i)
+    {
+        SObjectState state = Object(i, 7);
+        state.m_hSprite = 0x10000;
+        for (int& value : state.m_values)
+            value = 300;
+        m_server->SpawnBaseline(&(m_world.m_game.m_objects[i] = state));
+    }
+    CMsgBuffer one;
+    one.Init(CMsgBuffer::MAX_SIZE);
+    m_server->WriteBaseline(&m_world.m_game.m_objects[5], &one);
+    const int baseline = one.m_curSize;
+
+    struct Case
+    {
+        void (CNetServer::*step)(CArgList*);
+        const char* again;
+        int entrySize;
+    } cases[] = {
+        {&CNetServer::FetchSyncCVars, "cmd fetch_sync_svars ", 107},
+        {&CNetServer::FetchSounds, "cmd fetch_sounds ", 107},
+        {&CNetServer::FetchBaselines, "cmd fetch_baselines ", baseline},
+    };
+    for (const Case& k : cases)
+    {
+        const int sent = (4096 + k.entrySize - 1) / k.entrySize;
+        const std::string line = k.again + s + " " + std::to_string(sent);
+        const std::string answer = Step(c, k.step, s + " 0");
+        EXPECT_EQ(answer.size(), static_cast<std::size_t>(sent * k.entrySize) + 1 + line.size() + 1) << line;
+        EXPECT_NE(answer.find(line), std::string::npos) << line;
+    }
+}
+
 TEST_F(ServerRigTest, AFullBufferRepeatsTheStepAndTheItemStepSyncsTheTimeFirst)
 {
     SClientConnection& c = Accept(0);

@@ -1,7 +1,8 @@
-// The socket layer over real UDP sockets on 127.0.0.1.
+// The socket layer over real UDP sockets on 127.0.0.1, and what it does when
+// another program holds its ports.
+#include "NetFakes.h"
 #include "NetFixture.h"
 
-#include "runtime/ByteReader.h"
 #include "net/NetChannel.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
@@ -9,6 +10,7 @@
 #include "net/PacketHeader.h"
 #include "platform/Clock.h"
 #include "platform/Socket.h"
+#include "runtime/ByteReader.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
 
@@ -342,5 +344,60 @@ TEST(NetworkSetupTest, ConfigureOpensAndClosesOnlyOnAChangeOfMode)
     EXPECT_EQ(g_sockets[NETSOCK_CLIENT], 0);
     ShutdownNetwork();
     EXPECT_EQ(g_sockets[NETSOCK_SERVER], 0);
+    g_nNetMode = savedMode;
+}
+
+TEST(NetworkSetupTest, APortThatAnotherProgramHolds)
+{
+    nettest::CNetWorld world;
+    // The other program: two sockets on the ports this one is configured for.
+    plat::SocketHandle heldServer = OpenSocket("127.0.0.1", -1);
+    plat::SocketHandle heldClient = OpenSocket("127.0.0.1", -1);
+    const int serverPort = NetPortToHost(AddressOf(heldServer).m_port);
+    const int clientPort = NetPortToHost(AddressOf(heldClient).m_port);
+    CScopedCVar ip(net_ip, "net_ip", "127.0.0.1");
+    CScopedCVar hostPort(net_hostport, "net_hostport", serverPort);
+    CScopedCVar port(net_port, "net_port", clientPort);
+    CScopedCVar dedicated(sv_dedicated, "sv_dedicated", 0);
+    int savedMode = g_nNetMode;
+    g_nNetMode = -1;
+
+    // A player's program takes other ports; the server says where it went, and
+    // the client's tag is the port it took.
+    ConfigureNetwork(8);
+    ASSERT_NE(g_sockets[NETSOCK_SERVER], 0);
+    ASSERT_NE(g_sockets[NETSOCK_CLIENT], 0);
+    const int serverTaken = NetPortToHost(AddressOf(g_sockets[NETSOCK_SERVER]).m_port);
+    const int clientTaken = NetPortToHost(AddressOf(g_sockets[NETSOCK_CLIENT]).m_port);
+    EXPECT_NE(serverTaken, serverPort);
+    EXPECT_NE(clientTaken, clientPort);
+    EXPECT_TRUE(nettest::Contains(world.m_printed, "UDP port " + std::to_string(serverPort) +
+                                                       " is in use: the server listens on port " +
+                                                       std::to_string(serverTaken)));
+    EXPECT_EQ(ClientPortTag(), clientTaken);
+    ConfigureNetwork(1);
+    EXPECT_EQ(ClientPortTag(), clientPort);
+
+    // With its ports free again it sits on them and sends its configured tag.
+    plat::CloseSocket(heldClient);
+    ConfigureNetwork(8);
+    EXPECT_EQ(NetPortToHost(AddressOf(g_sockets[NETSOCK_CLIENT]).m_port), clientPort);
+    EXPECT_EQ(ClientPortTag(), clientPort);
+    ConfigureNetwork(1);
+
+    // A dedicated server on another port would serve nobody.
+    dedicated.Record()->SetInt(1);
+    try
+    {
+        ConfigureNetwork(8);
+        FAIL() << "a dedicated server took another port";
+    }
+    catch (const CException& e)
+    {
+        EXPECT_EQ(std::string(e.GetMessage()), "UDP port " + std::to_string(serverPort) + " is in use");
+    }
+    EXPECT_EQ(g_sockets[NETSOCK_SERVER], 0);
+    ConfigureNetwork(1);
+    plat::CloseSocket(heldServer);
     g_nNetMode = savedMode;
 }

@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <fstream>
 
 using testing_support::CTempDir;
 using testing_support::RunProcess;
@@ -87,6 +88,8 @@ TEST_F(PatcherProgramTest, AnAppendedUpdateReachesTheHostsHintTable)
     EXPECT_EQ(after.size(), m_before.size() + 1);
     EXPECT_EQ(after.count(PATCHER_STAGING_FOLDER) + after.count(PATCHER_JOURNAL_FILE), 0u);
 
+    // The game opens its sockets: on ports nobody holds, as in every program test.
+    std::ofstream(m_game + "/tarvenhold.ini", std::ios::app) << testing_support::FreePortLines();
     SProcessOptions host;
     host.environment = {"TARVENHOLD_REGISTRY=" + m_dir.File("none.reg")};
     host.inputSteps = {{"libraries bound", 1, "headless_text 6 1\nexit\n"}};

@@ -158,6 +158,7 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         (void)ignored;
     }
     std::size_t nextStep = 0;
+    const long long started = NowMs();
     auto writeSteps = [&]() {
         while (nextStep < options.inputSteps.size())
         {
@@ -170,6 +171,7 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
                 return;
             ssize_t ignored = write(inPipe[1], step.input.data(), step.input.size());
             (void)ignored;
+            result.stepTimesMs.push_back(NowMs() - started);
             ++nextStep;
         }
         if (inPipe[1] >= 0)
@@ -265,6 +267,12 @@ int FreeUdpPort()
     return (bound.port >> 8 | bound.port << 8) & 0xffff;
 }
 
+std::string FreePortLines()
+{
+    return "net_ip 127.0.0.1\nnet_hostport " + std::to_string(FreeUdpPort()) + "\nnet_port " +
+           std::to_string(FreeUdpPort()) + "\n";
+}
+
 void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
 {
     std::string demo = __FILE__;
@@ -273,8 +281,6 @@ void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(dir.File("Logfile.log"));
     std::filesystem::remove_all(dir.File("bugreport"));
-    std::ofstream(dir.File("tarvenhold.ini"), std::ios::app)
-        << "net_ip 127.0.0.1\nnet_hostport " << FreeUdpPort() << "\nnet_port " << FreeUdpPort() << "\n"
-        << extraLines;
+    std::ofstream(dir.File("tarvenhold.ini"), std::ios::app) << FreePortLines() << extraLines;
 }
 } // namespace testing_support

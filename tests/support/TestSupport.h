@@ -34,6 +34,7 @@ struct SProcessResult
     int signal = 0;    // the signal that ended it, or 0
     std::string output; // standard output and standard error together
     bool timedOut = false;
+    std::vector<long long> stepTimesMs; // when each input step was written, from the start
 };
 
 struct SProcessOptions
@@ -67,6 +68,9 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
 std::string BinaryFolder();
 // A port of 127.0.0.1 that nobody holds at the moment.
 int FreeUdpPort();
+// Configuration lines that put a game's sockets on 127.0.0.1 and on ports nobody
+// holds at the moment.
+std::string FreePortLines();
 // The tree's demo game folder copied into the folder, with lines added to its
 // configuration; a game that opens its UDP sockets gets ports nobody holds (and
 // net_ip 127.0.0.1), so that programs run at the same time never clash.
