@@ -1,6 +1,7 @@
 // The headless client's game state: what the host sends, kept for inspection.
 #include "client/HeadlessGame.h"
 
+#include "client/HeadlessDialog.h"
 #include "client/HeadlessServices.h"
 
 #include <cstdio>
@@ -299,6 +300,7 @@ void CHeadlessGame::SetDialogData(const SDialogState* state)
     if (state == nullptr)
         return;
     m_dialog = *state;
+    PrintDialogRecord(*state);
     // A headless player reads nothing, but acknowledges what arrived so the
     // server does not resend it forever.
     m_dialogAck = state->m_changed;

@@ -10,6 +10,7 @@
 #   client            client runtime platform (never runtime/HostLink.h)
 #   patcher           patcher runtime platform
 #   tools/datatool    tools runtime platform
+#   tools/scriptc     tools server runtime platform
 set(allowed_platform platform)
 set(allowed_runtime runtime platform)
 set(allowed_net net runtime platform)
@@ -19,13 +20,18 @@ set(allowed_server server runtime platform)
 set(allowed_client client runtime platform)
 set(allowed_patcher patcher runtime platform)
 set(allowed_tools tools runtime platform)
+set(allowed_tools/scriptc tools server runtime platform)
 # Headers of a module that some of its users may still not include.
 set(forbidden_server runtime/HostLink.h)
 set(forbidden_client runtime/HostLink.h)
 
 set(failures "")
-foreach(module platform runtime net gamedata host server client patcher tools)
+foreach(module platform runtime net gamedata host server client patcher tools tools/scriptc)
   file(GLOB_RECURSE files ${ROOT}/${module}/*.h ${ROOT}/${module}/*.cpp ${ROOT}/${module}/*.inc)
+  if(module STREQUAL "tools")
+    # The compiler of dialog sources has a row of its own.
+    list(FILTER files EXCLUDE REGEX "^${ROOT}/tools/scriptc/")
+  endif()
   foreach(file ${files})
     file(STRINGS ${file} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
     foreach(line ${lines})

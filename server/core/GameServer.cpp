@@ -20,6 +20,9 @@
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/script/DialogServer.h"
+#include "server/script/LocationScripts.h"
+#include "server/script/ScriptVariables.h"
 #include "server/world/PathFinder.h"
 
 #include <cstring>
@@ -57,6 +60,8 @@ void CGameServer::Init()
     g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
     g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     m_objects.AddListener(g_pRoleSystem);
+    g_pScriptVars = RequireSingleton(SYS_NEW CScriptVariables, "the script variables");
+    g_pDialogServer = RequireSingleton(SYS_NEW CBDialogServer, "the dialog server");
     g_pItemManager = RequireSingleton(SYS_NEW CItemManager, "the item manager");
     m_turnBased = 0;
     m_turnBasedRequest = 0;
@@ -81,6 +86,7 @@ void CGameServer::Shutdown()
     m_levelCache.Clear();
     m_level.ClearEntrances();
     g_pPathFinder->Free();
+    g_pDialogServer->CloseAll();
     // The singletons go in their fixed order: random persons, diary, rules object,
     // turn manager, tribes, path finder, script variables, clock, weather, dialog
     // server, item manager.
@@ -89,6 +95,10 @@ void CGameServer::Shutdown()
     g_pRoleSystem = nullptr;
     delete g_pPathFinder;
     g_pPathFinder = nullptr;
+    delete g_pScriptVars;
+    g_pScriptVars = nullptr;
+    delete g_pDialogServer;
+    g_pDialogServer = nullptr;
     delete g_pItemManager;
     g_pItemManager = nullptr;
     m_level.FreeCoreScripts();
@@ -112,6 +122,7 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
         ClientPrint("Server: saved games are not built yet");
     else
         EnterFromFiles(name);
+    ResetTorch();
     m_level.LoadCoreScripts();
     m_level.SetPeriodicScripts(0);
     m_postLoad = 1;
@@ -126,8 +137,12 @@ void CGameServer::EnterFromFiles(const char* name)
         gv_random_location->SetInt(0);
         m_level.SetRandomLocation(1);
     }
-    else if (!m_levelCache.Restore(name, 1))
-        m_level.Load(name);
+    else
+    {
+        if (!m_levelCache.Restore(name, 1))
+            m_level.Load(name);
+        RunLevelEntryScripts();
+    }
 }
 
 void CGameServer::UnloadLevel()
@@ -174,6 +189,7 @@ void CGameServer::ResetGame()
     UnloadLevel();
     if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
         g_pEngine->m_pfnResetSounds();
+    g_pScriptVars->LoadDeclarations("scripts\\dialogs_special\\tarvo_vars.scr");
     m_clients.SetNextSpawnEntrance("0");
     m_levelCache.Clear();
     m_level.SetDiscardState(1);

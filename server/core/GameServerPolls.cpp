@@ -1,9 +1,10 @@
-// The server table's operations on the client state, the dialog, the items, the
-// weather and the clock. Each answers "nothing there" while the part that owns
-// the work is not in the library.
+// The server table's operations on the client state, the items, the weather and
+// the clock; the dialog's are GameServerDialog.cpp. Each answers "nothing there"
+// while the part that owns the work is not in the library.
 #include "server/core/GameServer.h"
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
+#include "server/script/ScriptVariables.h"
 
 #include <cstring>
 
@@ -47,7 +48,7 @@ int32_t CGameServer::TransferAll(int32_t, int32_t, int32_t, int32_t)
 
 CVarTable* CGameServer::GetVariables()
 {
-    return nullptr;
+    return g_pScriptVars;
 }
 
 void CGameServer::TestWeather() {}
@@ -118,31 +119,6 @@ int32_t CGameServer::GetGameTimeSync(SGameTimeSync*)
     return 0;
 }
 
-void CGameServer::GetDialogData(int32_t, SDialogState* out)
-{
-    std::memset(out, 0, sizeof(*out));
-}
-
-int32_t CGameServer::OnDialogClick(int32_t, int32_t)
-{
-    return 0;
-}
-
-void CGameServer::CloseDialog() {}
-
-int32_t CGameServer::IsDialogOpen()
-{
-    return 0;
-}
-
-void CGameServer::AckDialogData(int32_t) {}
-
-void CGameServer::DialogSay(int32_t) {}
-
-void CGameServer::DialogAddAnswer(int32_t) {}
-
-void CGameServer::RequestDialogExit() {}
-
 int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)
 {
     return 0;
@@ -173,7 +149,8 @@ void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*) {}
 
 int32_t CGameServer::GetItemZombies(int32_t* buffer)
 {
-    return g_pItemManager != nullptr ? g_pItemManager->GetItemZombies(reinterpret_cast<uint32_t*>(buffer)) : 0;
+    return g_pItemManager != nullptr ? g_pItemManager->GetItemZombies(reinterpret_cast<uint32_t*>(buffer))
+                                     : 0;
 }
 
 void CGameServer::TestDialog() {}

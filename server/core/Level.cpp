@@ -7,6 +7,7 @@
 #include "runtime/Script.h"
 #include "runtime/api/LocationMap.h"
 #include "server/core/ServerGlobals.h"
+#include "server/script/ScriptVariables.h"
 
 #include <string>
 
@@ -22,17 +23,31 @@ void CLevel::LoadCoreScripts()
     const std::string local = FormatTemp("%s\\scripts\\core.scr", g_pLocation->GetFolder());
     m_pCoreTexts[0] = LoadFileToMemory(local.c_str(), &m_coreSizes[0]);
     m_pCoreTexts[1] = LoadFileToMemory("scripts\\dialogs_special\\core.scr", &m_coreSizes[1]);
-    // The runners open on these texts once the script interpreter exists.
+    for (int i = 0; i < 2; ++i)
+        m_coreScripts[i].Open(m_pCoreTexts[i], m_coreSizes[i], g_pScriptVars);
 }
 
 void CLevel::FreeCoreScripts()
 {
     for (int i = 0; i < 2; ++i)
     {
+        m_coreScripts[i].Close();
         SysFree(m_pCoreTexts[i]);
         m_pCoreTexts[i] = nullptr;
         m_coreSizes[i] = 0;
     }
+}
+
+void CLevel::RunPeriodicScripts(bool heroAlive)
+{
+    m_frameCounter = m_periodicScripts ? m_frameCounter + 1 : 0;
+    if (m_frameCounter < 20)
+        return;
+    m_frameCounter = 0;
+    if (!heroAlive)
+        return;
+    for (CDialogScript& script : m_coreScripts)
+        script.Run(g_pScriptVars);
 }
 
 void CLevel::Clear()

@@ -7,6 +7,7 @@
 #include "runtime/Text260.h"
 #include "runtime/api/Records.h"
 #include "server/core/LevelFile.h"
+#include "server/script/DialogScript.h"
 
 #include <cstdint>
 
@@ -47,6 +48,10 @@ class CLevel
     SCellGroup* FindCellGroup(const char* name) const;
     int32_t GetCellGroupCount() const { return static_cast<int32_t>(m_cellGroups.Count()); }
     const char* GetCoreScriptText(int index) const { return m_pCoreTexts[index]; }
+    bool IsCoreScriptOpen(int index) const { return m_coreScripts[index].IsOpen(); }
+    // One frame's turn of the core scripts: with the periodic scripts on, every
+    // 20th frame runs the location's and then the global one while the hero lives.
+    void RunPeriodicScripts(bool heroAlive);
 
     const char* GetName() const { return m_name.c_str(); }
     void SetName(const char* name) { m_name.Assign(name); }
@@ -73,6 +78,9 @@ class CLevel
     char* m_pCoreTexts[2] = {nullptr, nullptr};
     uint32_t m_coreSizes[2] = {0, 0};
     int32_t m_periodicScripts = 0;
+    // The runners opened on the two texts, and the frames counted toward a run.
+    CDialogScript m_coreScripts[2];
+    int32_t m_frameCounter = 0;
     // Entrance points by name.
     CStrHash m_entranceNames{8};
     SEntrancePoint m_entrances[MAX_ENTRANCES];

@@ -1,5 +1,6 @@
 // One server frame: the parts' work in its fixed order, the turn-based reconcile
 // the frame ends with, and the area transition the client library asks for.
+#include "runtime/CVarList.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/api/GameStartInfo.h"
 #include "server/core/ClientCalls.h"
@@ -8,8 +9,23 @@
 #include "server/items/ItemManager.h"
 #include "server/world/PathFinder.h"
 
+#include <cstring>
+
 namespace
 {
+// The first person named "Hero" has hit points left.
+bool HeroLives(CObjectTable& objects)
+{
+    const CServerObject* hero = nullptr;
+    objects.ForEach(
+        [&hero](CServerObject& object)
+        {
+            if (hero == nullptr && object.IsPerson() && std::strcmp(object.m_techName.c_str(), "Hero") == 0)
+                hero = &object;
+        });
+    return hero != nullptr && hero->m_state.m_values[0] > 0;
+}
+
 CGameStartInfo* StartInfo()
 {
     return g_pEngine != nullptr ? g_pEngine->m_pStartInfo : nullptr;
@@ -45,6 +61,9 @@ void CGameServer::Frame()
         if (m_objects.IsUsed(id))
             m_focusedObjectId = id;
     }
+    // The location's core scripts, while the game is not paused.
+    if (gv_pause == nullptr || gv_pause->m_nValue == 0)
+        m_level.RunPeriodicScripts(HeroLives(m_objects));
 }
 
 void CGameServer::RunAreaTransition()
