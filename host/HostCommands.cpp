@@ -426,6 +426,15 @@ void Cmd_SingleStart(CArgList*)
 {
     if (g_pNetServer == nullptr)
         return;
+    // A game that starts in a level the console mistyped says so and stays in the
+    // menu, as "map" does.
+    std::string error;
+    if (gv_in_game != nullptr && gv_in_game->m_nValue != 0 &&
+        !CanOpenLevel(d_location != nullptr ? d_location->m_value : "", error))
+    {
+        HostPrint("%s", error.c_str());
+        return;
+    }
     SetIntOnly(gv_change_location, 1);
     if (ServerBoundFor("single_start"))
         Game()->ResetGame();

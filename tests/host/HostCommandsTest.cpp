@@ -278,3 +278,17 @@ TEST_F(HostCommandsTest, ALevelThatCannotBeOpenedLeavesTheGameWhereItWas)
         }
     }
 }
+
+// A game started from the menu in a mistyped level says so and stays in the menu;
+// from the menu's own settings (not in a game) it starts as always.
+TEST_F(HostCommandsTest, ASingleStartInALevelThatCannotBeOpenedStaysInTheMenu)
+{
+    gv_in_game->SetInt(1);
+    d_location->SetString("nosuch");
+    Run("single_start");
+    EXPECT_TRUE(s_calls.empty());
+    EXPECT_EQ(s_printed, std::vector<std::string>{"Can't open file 'levels\\single\\nosuch\\nosuch.sef'"});
+    d_location->SetString("keep");
+    Run("single_start");
+    EXPECT_EQ(s_calls.back(), "EnterLevel keep 0 random 0");
+}
