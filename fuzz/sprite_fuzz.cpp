@@ -1,7 +1,8 @@
 // The sprite loaders on arbitrary bytes, each picture that loads then drawn every
-// way onto a small surface. Input: one byte of choices (bit 0 .bmp instead of
-// .csx, bit 1 keep the rows coded, bit 2 mirrored smoothing), four bytes of
-// position and source window, then the file.
+// way onto a small surface and asked for transparent pixels, before and after its
+// rows are coded. Input: one byte of choices (bit 0 .bmp instead of .csx, bit 1
+// keep the rows coded, bit 2 mirrored smoothing), four bytes of position and source
+// window, then the file.
 #include "host/DefaultAllocator.h"
 #include "runtime/Sprite.h"
 #include "runtime/api/IFileSystem.h"
@@ -97,6 +98,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (result != 0)
         return 0;
 
+    // The pixel test at the edges and at the input's point, coded or raw.
+    const int32_t w = static_cast<int32_t>(sprite.m_width);
+    const int32_t h = static_cast<int32_t>(sprite.m_height);
+    for (int32_t px : {-1, 0, 1, w, w + 1, x})
+        for (int32_t py : {-1, 0, h - 1, h, y})
+        {
+            const int32_t transparent = sprite.IsTransparentAt(px, py);
+            if ((px < 1 || px > w || py < 0 || py >= h) && transparent != 1)
+                __builtin_trap();
+        }
+
     std::vector<uint16_t> pixels(64 * 48);
     std::vector<uint8_t> mask(64 * 48);
     SSurfaceDesc surface{4, 2, 60, 46, pixels.data(), 64 * 2};
@@ -108,7 +120,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     sprite.DrawOutline(&surface, x, y, &window, 0xFFFF);
     sprite.SmoothEdges(&surface, x, y, nullptr, (choices >> 2) & 1);
     if (sprite.m_state == SPRITE_RAW)
-        sprite.Compress();
+    {
+        std::vector<int32_t> before;
+        for (int32_t py = 0; py < h && py < 4; ++py)
+            for (int32_t px = 1; px <= w && px <= 8; ++px)
+                before.push_back(sprite.IsTransparentAt(px, py));
+        if (sprite.Compress() != 0)
+        {
+            std::size_t i = 0;
+            for (int32_t py = 0; py < h && py < 4; ++py)
+                for (int32_t px = 1; px <= w && px <= 8; ++px)
+                    if (sprite.IsTransparentAt(px, py) != before[i++])
+                        __builtin_trap();
+        }
+    }
     sprite.DrawOutline(&surface, x, y, nullptr, 0xF800);
     sprite.DrawOutlineHalf(&surface, x, y, &window, 0x07E0);
     sprite.DrawHalfToSurface(&surface, x, y, nullptr, 1);

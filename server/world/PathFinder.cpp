@@ -17,9 +17,10 @@ int32_t* g_pOccupancy = nullptr;
 
 namespace
 {
-constexpr uint32_t STATE_NEW = 0;
-constexpr uint32_t STATE_OPEN = 1;
-constexpr uint32_t STATE_CLOSED = 2;
+constexpr uint8_t STATE_NEW = 0;
+constexpr uint8_t STATE_OPEN = 1;
+constexpr uint8_t STATE_CLOSED = 2;
+constexpr uint8_t STATE_BLOCKED = 3; // does not pass, in this search
 
 // {dx, dy, cost}: the ways and the flee search look right, left, down, up first;
 // the free-cell search left, up, right, down.
@@ -35,15 +36,6 @@ template <class T> T* AllocArray(int64_t count)
     return static_cast<T*>(SysAlloc(static_cast<std::size_t>(count) * sizeof(T), __FILE__, __LINE__));
 }
 
-uint32_t Distance(int64_t a, int64_t b)
-{
-    // Wraps like the 32-bit key it feeds; only absurd targets get there.
-    const uint32_t ua = static_cast<uint32_t>(a < 0 ? -a : a);
-    const uint32_t ub = static_cast<uint32_t>(b < 0 ? -b : b);
-    const uint32_t lo = std::min(ua, ub);
-    return std::max(ua, ub) + (3u * lo) / 8u;
-}
-
 bool IsClipEnabled()
 {
     return gv_clip_path_calc != nullptr && gv_clip_path_calc->m_nValue != 0;
@@ -55,142 +47,6 @@ bool IsTurnBasedNow()
 }
 
 } // namespace
-
-// --- CPathGrid ---
-
-int32_t CPathGrid::Init(int32_t width, int32_t height)
-{
-    Free();
-    const int64_t cells = static_cast<int64_t>(width) * height;
-    m_pNodes = AllocArray<SPathNode>(cells);
-    m_pHeap = AllocArray<SHeapEntry>(cells);
-    if (m_pNodes == nullptr || m_pHeap == nullptr)
-    {
-        Free();
-        return 0;
-    }
-    m_width = static_cast<uint32_t>(width);
-    m_height = static_cast<uint32_t>(height);
-    m_flee = 0;
-    m_heapSize = 0;
-    return 1;
-}
-
-void CPathGrid::Free()
-{
-    SysFree(m_pNodes);
-    SysFree(m_pHeap);
-    m_pNodes = nullptr;
-    m_pHeap = nullptr;
-    m_width = m_height = 0;
-    m_heapSize = 0;
-}
-
-void CPathGrid::Reset(int32_t targetX, int32_t targetY, uint32_t flee)
-{
-    m_heapSize = 0;
-    m_currentG = 0;
-    m_sequence = 0;
-    m_targetX = targetX;
-    m_targetY = targetY;
-    m_flee = flee;
-}
-
-uint32_t CPathGrid::Key(int32_t x, int32_t y, uint32_t g) const
-{
-    const uint32_t h = Distance(static_cast<int64_t>(m_targetX) - x, static_cast<int64_t>(m_targetY) - y);
-    // The flee key makes cells far from the threat cheap. On a grid so large that
-    // 96 x H passes 57600 plus the cost so far it wraps to a huge value, and such
-    // cells sort last: kept, as the searches have always ordered them.
-    if (m_flee)
-        return g + 57600u - 96u * h;
-    return g + 12u * h;
-}
-
-void CPathGrid::SiftUp(int32_t at, SHeapEntry entry)
-{
-    while (at > 0)
-    {
-        const int32_t parent = (at - 1) >> 1;
-        if (m_pHeap[parent].key <= entry.key)
-            break;
-        m_pHeap[at] = m_pHeap[parent];
-        m_pNodes[m_pHeap[at].node].m_heapIndex = at;
-        at = parent;
-    }
-    m_pHeap[at] = entry;
-    m_pNodes[entry.node].m_heapIndex = at;
-}
-
-void CPathGrid::SiftDown(int32_t at, SHeapEntry entry)
-{
-    for (;;)
-    {
-        int32_t child = 2 * at + 1;
-        if (child >= m_heapSize)
-            break;
-        if (child + 1 < m_heapSize && m_pHeap[child + 1].key < m_pHeap[child].key)
-            ++child;
-        if (entry.key <= m_pHeap[child].key)
-            break;
-        m_pHeap[at] = m_pHeap[child];
-        m_pNodes[m_pHeap[at].node].m_heapIndex = at;
-        at = child;
-    }
-    m_pHeap[at] = entry;
-    m_pNodes[entry.node].m_heapIndex = at;
-}
-
-void CPathGrid::Push(const SCellPoint* cell, uint32_t stepCost)
-{
-    const int32_t index = cell->y * static_cast<int32_t>(m_width) + cell->x;
-    SPathNode& node = m_pNodes[index];
-    node.x = cell->x;
-    node.y = cell->y;
-    node.g = m_currentG + stepCost;
-    node.f = Key(cell->x, cell->y, node.g);
-    node.m_sequence = m_sequence++;
-    ++m_heapSize;
-    SiftUp(m_heapSize - 1, {static_cast<uint64_t>(node.f) << 32 | node.m_sequence, index});
-}
-
-int32_t CPathGrid::Lower(const SCellPoint* cell, uint32_t stepCost)
-{
-    if (m_heapSize == 0)
-        return 0;
-    const int32_t index = cell->y * static_cast<int32_t>(m_width) + cell->x;
-    SPathNode& node = m_pNodes[index];
-    const uint32_t g = m_currentG + stepCost;
-    const uint32_t f = Key(cell->x, cell->y, g);
-    if (f >= node.f || node.m_heapIndex < 0 || node.m_heapIndex >= m_heapSize)
-        return 0;
-    node.f = f;
-    node.g = g;
-    // Behind every open cell of the same f, as a cell pushed now would go.
-    node.m_sequence = m_sequence++;
-    SiftUp(node.m_heapIndex, {static_cast<uint64_t>(f) << 32 | node.m_sequence, index});
-    return 1;
-}
-
-int32_t CPathGrid::Pop(SCellPoint* out)
-{
-    if (m_heapSize == 0)
-        return 0;
-    SPathNode& node = m_pNodes[m_pHeap[0].node];
-    node.m_heapIndex = -1;
-    m_currentG = node.g;
-    out->x = node.x;
-    out->y = node.y;
-    --m_heapSize;
-    if (m_heapSize > 0)
-        SiftDown(0, m_pHeap[m_heapSize]);
-    return 1;
-}
-
-uint32_t CPathGrid::BestCost() const
-{
-    return m_heapSize == 0 ? 0 : m_pNodes[m_pHeap[0].node].g;
-}
 
 // --- CPathFinder: life cycle ---
 
@@ -208,8 +64,9 @@ int32_t CPathFinder::Init(CLocationMap* location)
 int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t height)
 {
     Free();
-    if (columns == nullptr || width <= 0 || height <= 0 ||
-        static_cast<int64_t>(width) * height > INT32_MAX / 32)
+    // Node coordinates are 16-bit; the heap holds two entries a cell.
+    if (columns == nullptr || width <= 0 || height <= 0 || width > INT16_MAX || height > INT16_MAX ||
+        static_cast<int64_t>(width) * height > INT32_MAX / 64)
         return 0;
     m_width = width;
     m_height = height;
@@ -222,17 +79,17 @@ int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t heigh
         return 0;
     }
     m_pPathBuffer = AllocArray<SCellPoint>(m_pathCapacity);
-    m_pParent = AllocArray<int32_t>(m_cellCount);
-    m_pState = AllocArray<uint32_t>(m_cellCount);
+    m_pState = AllocArray<uint8_t>(m_cellCount);
+    m_pTouched = AllocArray<int32_t>(m_cellCount);
     m_pOccupancy = AllocArray<int32_t>(m_cellCount);
-    if (m_pPathBuffer == nullptr || m_pParent == nullptr || m_pState == nullptr || m_pOccupancy == nullptr)
+    if (m_pPathBuffer == nullptr || m_pState == nullptr || m_pTouched == nullptr || m_pOccupancy == nullptr)
     {
         Free();
         return 0;
     }
-    std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount) * sizeof(uint32_t));
+    std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount));
+    m_touchedCount = 0;
     std::fill(m_pOccupancy, m_pOccupancy + m_cellCount, -1);
-    m_stamp = 0;
     m_pathLength = 0;
     m_pColumns = columns;
     m_size = SPoint{width, height};
@@ -242,15 +99,16 @@ int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t heigh
 
 void CPathFinder::Free()
 {
-    SysFree(m_pParent);
     SysFree(m_pState);
+    SysFree(m_pTouched);
     if (g_pOccupancy == m_pOccupancy)
         g_pOccupancy = nullptr;
     SysFree(m_pOccupancy);
     SysFree(m_pPathBuffer);
     delete m_pOpen;
-    m_pParent = nullptr;
     m_pState = nullptr;
+    m_pTouched = nullptr;
+    m_touchedCount = 0;
     m_pOccupancy = nullptr;
     m_pPathBuffer = nullptr;
     m_pOpen = nullptr;
@@ -264,26 +122,6 @@ void CPathFinder::Free()
 }
 
 // --- cells ---
-
-bool CPathFinder::IsPassable(int32_t x, int32_t y) const
-{
-    // Row 0 and column 0 count as outside the map.
-    if (x < 1 || y < 1 || x >= m_width || y >= m_height)
-        return false;
-    if (TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_WALKING))
-        return false;
-    for (int32_t i = 0; i < m_footprintCount; ++i)
-    {
-        const int32_t bx = x + m_pFootprint[i].x;
-        const int32_t by = y + m_pFootprint[i].y;
-        if (!Inside(bx, by))
-            continue;
-        const int32_t owner = m_pOccupancy[by * m_width + bx];
-        if (owner != -1 && owner != m_goalOccupant)
-            return false;
-    }
-    return true;
-}
 
 void CPathFinder::SetCellOwner(int32_t x, int32_t y, int32_t id)
 {
@@ -338,27 +176,12 @@ int32_t CPathFinder::GetFloorMaterial(int32_t x, int32_t y) const
 
 // --- searches ---
 
-uint32_t CPathFinder::StateOf(int32_t index) const
-{
-    const uint32_t word = m_pState[index];
-    return (word >> 2) == m_stamp ? (word & 3) : STATE_NEW;
-}
-
-void CPathFinder::SetState(int32_t index, uint32_t state)
-{
-    m_pState[index] = m_stamp << 2 | state;
-}
-
 void CPathFinder::StartSearch(SPathRequest* request)
 {
     m_pRequest = request;
-    // A new stamp stands for clearing every state; the array is cleared for real
-    // only when the stamp runs out.
-    if (++m_stamp > (UINT32_MAX >> 2))
-    {
-        std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount) * sizeof(uint32_t));
-        m_stamp = 1;
-    }
+    for (int32_t i = 0; i < m_touchedCount; ++i)
+        m_pState[m_pTouched[i]] = STATE_NEW;
+    m_touchedCount = 0;
     m_pFootprint = request->m_pFootprint;
     m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
     m_goalOccupant = request->m_goalOccupantId;
@@ -368,25 +191,37 @@ void CPathFinder::StartSearch(SPathRequest* request)
 template <int N> void CPathFinder::Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3])
 {
     const int32_t current = y * m_width + x;
-    SetState(current, STATE_CLOSED);
+    // The start is new, every other cell expanded is open.
+    if (m_pState[current] == STATE_NEW)
+        Touch(current, STATE_CLOSED);
+    else
+        m_pState[current] = STATE_CLOSED;
     for (const auto& offset : offsets)
     {
         const SCellPoint n{x + offset[0], y + offset[1]};
-        // Cells that do not pass are not closed: another cell may reach them.
-        if (!IsPassable(n.x, n.y))
+        // Row 0 and column 0 never pass.
+        if (n.x < 1 || n.y < 1 || n.x >= m_width || n.y >= m_height)
             continue;
         const int32_t index = n.y * m_width + n.x;
+        // Nothing a search reads changes during it: a cell passed once passes
+        // again, and one that did not is not tested again (it stays unclosed all the
+        // same, as far as the search can tell).
         const uint32_t state = StateOf(index);
         if (state == STATE_OPEN)
         {
             if (m_pOpen->Lower(&n, static_cast<uint32_t>(offset[2])))
-                m_pParent[index] = current;
+                m_pOpen->SetParent(index, current);
         }
         else if (state == STATE_NEW)
         {
-            SetState(index, STATE_OPEN);
-            m_pParent[index] = current;
+            if (!IsPassable(n.x, n.y))
+            {
+                Touch(index, STATE_BLOCKED);
+                continue;
+            }
+            Touch(index, STATE_OPEN);
             m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
+            m_pOpen->SetParent(index, current);
         }
     }
 }
@@ -394,7 +229,7 @@ template <int N> void CPathFinder::Expand(int32_t x, int32_t y, const int32_t (&
 int32_t CPathFinder::BuildRawPath(int32_t fromIndex, int32_t toIndex)
 {
     m_pathLength = 0;
-    for (int32_t at = toIndex;; at = m_pParent[at])
+    for (int32_t at = toIndex;; at = m_pOpen->GetParent(at))
     {
         if (m_pathLength >= m_pathCapacity)
         {
@@ -544,7 +379,7 @@ void CPathFinder::FindNearestFreeCell(SCellPoint* out, SPathRequest* request, in
             // Closed at once, so that no cell goes into the list twice. The start is
             // never closed: it is the answer when it is reached from a neighbour.
             m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
-            SetState(index, STATE_CLOSED);
+            Touch(index, STATE_CLOSED);
         }
         if (!m_pOpen->Pop(&current))
             return;

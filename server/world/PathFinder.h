@@ -6,6 +6,7 @@
 #include "runtime/Point.h"
 #include "runtime/api/CellPoint.h"
 #include "runtime/api/LocationMap.h"
+#include "server/world/PathGrid.h"
 
 #include <cstdint>
 
@@ -30,68 +31,13 @@ struct SPathRequest
     int32_t m_pathCapacity;
 };
 
-// One cell of the node grid. The open list is an indexed binary heap keyed by
-// (f, push sequence): Lower takes a new sequence, so cells leave it in exactly the
-// order of a list sorted by f in which a cell goes behind every cell of equal f.
-struct SPathNode
-{
-    int32_t x;
-    int32_t y;
-    uint32_t g; // cost from the start
-    uint32_t f; // g plus the estimate
-    uint32_t m_sequence;
-    int32_t m_heapIndex; // -1 while not open
-};
-
-// The cost-ordered open list over a node grid of one level's size.
-class CPathGrid
-{
-  public:
-    CPathGrid() = default;
-    ~CPathGrid() { Free(); }
-    CPathGrid(const CPathGrid&) = delete;
-    CPathGrid& operator=(const CPathGrid&) = delete;
-
-    // 1, or 0 when a block cannot be had (nothing is kept then).
-    int32_t Init(int32_t width, int32_t height);
-    void Free();
-    void Reset(int32_t targetX, int32_t targetY, uint32_t flee);
-    void Push(const SCellPoint* cell, uint32_t stepCost);
-    int32_t Lower(const SCellPoint* cell, uint32_t stepCost);
-    int32_t Pop(SCellPoint* out);
-    // The g (not the f) of the cell that Pop would take, 0 when the list is empty.
-    uint32_t BestCost() const;
-    bool IsEmpty() const { return m_heapSize == 0; }
-
-  private:
-    struct SHeapEntry
-    {
-        uint64_t key; // f << 32 | sequence
-        int32_t node;
-    };
-
-    uint32_t Key(int32_t x, int32_t y, uint32_t g) const;
-    void SiftUp(int32_t at, SHeapEntry entry);
-    void SiftDown(int32_t at, SHeapEntry entry);
-
-    uint32_t m_width = 0;
-    uint32_t m_height = 0;
-    int32_t m_targetX = 0;
-    int32_t m_targetY = 0;
-    uint32_t m_currentG = 0; // the g of the cell popped last
-    SPathNode* m_pNodes = nullptr;
-    SHeapEntry* m_pHeap = nullptr;
-    int32_t m_heapSize = 0;
-    uint32_t m_sequence = 0;
-    uint32_t m_flee = 0;
-};
-
 class CPathFinder
 {
   public:
     // Popped cells a server frame may spend on deferrable searches before Admit
-    // turns further ones away (measured by bench/server_path_bench).
-    static constexpr uint32_t FRAME_BUDGET = 48000;
+    // turns further ones away: about 10 % of a frame at 35 frames a second in
+    // bench/server_path_bench (some nine clipped real-time plans a frame).
+    static constexpr uint32_t FRAME_BUDGET = 20000;
     // Pops after which a clipped real-time search gives up.
     static constexpr uint32_t CLIP_POPS = 2100;
 
@@ -163,10 +109,34 @@ class CPathFinder
         return static_cast<uint32_t>(x) < static_cast<uint32_t>(m_width) &&
                static_cast<uint32_t>(y) < static_cast<uint32_t>(m_height);
     }
-    bool IsPassable(int32_t x, int32_t y) const;
+    bool IsPassable(int32_t x, int32_t y) const
+    {
+        // Row 0 and column 0 count as outside the map.
+        if (x < 1 || y < 1 || x >= m_width || y >= m_height)
+            return false;
+        if (TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_WALKING))
+            return false;
+        for (int32_t i = 0; i < m_footprintCount; ++i)
+        {
+            const int32_t bx = x + m_pFootprint[i].x;
+            const int32_t by = y + m_pFootprint[i].y;
+            if (!Inside(bx, by))
+                continue;
+            const int32_t owner = m_pOccupancy[by * m_width + bx];
+            if (owner != -1 && owner != m_goalOccupant)
+                return false;
+        }
+        return true;
+    }
     void StartSearch(SPathRequest* request);
-    uint32_t StateOf(int32_t index) const;
-    void SetState(int32_t index, uint32_t state);
+    uint32_t StateOf(int32_t index) const { return m_pState[index]; }
+    // The first state a cell takes in a search; the cell is remembered, to be set
+    // back when the next search starts.
+    void Touch(int32_t index, uint8_t state)
+    {
+        m_pTouched[m_touchedCount++] = index;
+        m_pState[index] = state;
+    }
     template <int N> void Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3]);
     // The raw way from the destination back to the start into the path buffer;
     // 0 when it does not fit.
@@ -183,9 +153,13 @@ class CPathFinder
     int32_t m_height = 0;
     int32_t m_pathCapacity = 0;
     int32_t m_cellCount = 0;
-    int32_t* m_pParent = nullptr; // the index of the cell each cell was reached from
-    uint32_t* m_pState = nullptr; // search stamp << 2 | 0 new, 1 open, 2 closed
-    uint32_t m_stamp = 0;
+    // Each cell's state in the current search (0 new, 1 open, 2 closed, 3 found not
+    // to pass), a byte a cell so that a search's neighbourhood stays in the caches,
+    // and the cells that left state 0, which the next search sets back alone. The
+    // cell each cell was reached from is kept in the node grid.
+    uint8_t* m_pState = nullptr;
+    int32_t* m_pTouched = nullptr;
+    int32_t m_touchedCount = 0;
     SCellPoint* m_pPathBuffer = nullptr;
     int32_t m_pathLength = 0;
     CPathGrid* m_pOpen = nullptr;

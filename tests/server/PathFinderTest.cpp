@@ -236,54 +236,64 @@ TEST_F(PathFinderTest, GoldenWays)
     EXPECT_EQ(Finder().FindPath(&wall), 0);
 }
 
-TEST_F(PathFinderTest, TheHeapPopsInTheSortedListsOrder)
+TEST_F(PathFinderTest, TheOpenListPopsInTheSortedListsOrder)
 {
-    // Random pushes, decreases and pops, ties included, against the model.
-    std::mt19937 random(22);
-    CPathGrid grid;
-    ASSERT_EQ(grid.Init(24, 24), 1);
-    for (int round = 0; round < 40; ++round)
+    // Random pushes, decreases and pops, ties included, against the model: on a
+    // small grid, and on a long one whose keys spread beyond the window of lists
+    // (and whose flee keys wrap), so that the heap and the window's moves take part.
+    const struct
     {
-        const int32_t tx = static_cast<int32_t>(random() % 24);
-        const int32_t ty = static_cast<int32_t>(random() % 24);
-        const uint32_t flee = round % 3 == 0;
-        grid.Reset(tx, ty, flee);
-        CModelList model;
-        model.Reset(tx, ty, flee != 0);
-        std::vector<int> open(24 * 24, 0);
-        for (int op = 0; op < 300; ++op)
+        int32_t w, h, rounds, ops;
+    } shapes[] = {{24, 24, 40, 300}, {6000, 3, 12, 3000}};
+    std::mt19937 random(22);
+    for (const auto& shape : shapes)
+    {
+        CPathGrid grid;
+        ASSERT_EQ(grid.Init(shape.w, shape.h), 1);
+        for (int round = 0; round < shape.rounds; ++round)
         {
-            const SCellPoint cell{static_cast<int32_t>(random() % 24), static_cast<int32_t>(random() % 24)};
-            int& state = open[static_cast<std::size_t>(cell.y * 24 + cell.x)];
-            const uint32_t step = random() % 2 ? 10 : 14;
-            switch (random() % 3)
+            const int32_t tx = static_cast<int32_t>(random() % static_cast<uint32_t>(shape.w));
+            const int32_t ty = static_cast<int32_t>(random() % static_cast<uint32_t>(shape.h));
+            const uint32_t flee = round % 3 == 0;
+            grid.Reset(tx, ty, flee);
+            CModelList model;
+            model.Reset(tx, ty, flee != 0);
+            std::vector<int> open(static_cast<std::size_t>(shape.w * shape.h), 0);
+            for (int op = 0; op < shape.ops; ++op)
             {
-            case 0:
-                if (state == 0)
+                const SCellPoint cell{static_cast<int32_t>(random() % static_cast<uint32_t>(shape.w)),
+                                      static_cast<int32_t>(random() % static_cast<uint32_t>(shape.h))};
+                int& state = open[static_cast<std::size_t>(cell.y * shape.w + cell.x)];
+                const uint32_t step = random() % 2 ? 10 : 14;
+                switch (random() % 3)
                 {
-                    state = 1;
-                    grid.Push(&cell, step);
-                    model.Push(cell.x, cell.y, step);
-                }
-                break;
-            case 1:
-                if (state == 1)
+                case 0:
+                    if (state == 0)
+                    {
+                        state = 1;
+                        grid.Push(&cell, step);
+                        model.Push(cell.x, cell.y, step);
+                    }
+                    break;
+                case 1:
+                    if (state == 1)
+                    {
+                        ASSERT_EQ(grid.Lower(&cell, step), model.Lower(cell.x, cell.y, step) ? 1 : 0);
+                    }
+                    break;
+                default:
                 {
-                    ASSERT_EQ(grid.Lower(&cell, step), model.Lower(cell.x, cell.y, step) ? 1 : 0);
+                    ASSERT_EQ(grid.BestCost(), model.Best());
+                    SCellPoint a{}, b{};
+                    const int32_t popped = grid.Pop(&a);
+                    ASSERT_EQ(popped, model.Pop(&b) ? 1 : 0);
+                    if (popped)
+                    {
+                        ASSERT_EQ(C(a), C(b)) << shape.w << " round " << round << " op " << op;
+                        open[static_cast<std::size_t>(a.y * shape.w + a.x)] = 2;
+                    }
                 }
-                break;
-            default:
-            {
-                ASSERT_EQ(grid.BestCost(), model.Best());
-                SCellPoint a{}, b{};
-                const int32_t popped = grid.Pop(&a);
-                ASSERT_EQ(popped, model.Pop(&b) ? 1 : 0);
-                if (popped)
-                {
-                    ASSERT_EQ(C(a), C(b)) << "round " << round << " op " << op;
-                    open[static_cast<std::size_t>(a.y * 24 + a.x)] = 2;
                 }
-            }
             }
         }
     }
