@@ -24,6 +24,9 @@ inline uint32_t CPathGrid::Key(int32_t x, int32_t y, uint32_t g) const
     // cells sort last: kept, as the searches have always ordered them.
     if (m_flee)
         return g + 57600u - 96u * h;
+    // 12 a cell outweighs a straight step of 10: the search runs greedily at its
+    // target and its ways are not always the shortest. Kept: the ways persons walk
+    // (and the costs they are charged) are these.
     return g + 12u * h;
 }
 

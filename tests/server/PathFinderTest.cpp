@@ -361,6 +361,77 @@ TEST_F(PathFinderTest, EqualKeysLeaveFirstInFirstOut)
     EXPECT_EQ(grid.Lower(&c, 0), 0); // an empty list lowers nothing
 }
 
+TEST_F(PathFinderTest, KeptGreedyEstimateAndFleeKeyWrap)
+{
+    // The estimate outweighs the steps, so some ways cost more than the cheapest:
+    // on random grids at least one way is dearer than a plain shortest-path search
+    // finds, and none is cheaper.
+    std::mt19937 random(3);
+    int dearer = 0;
+    for (int round = 0; round < 20; ++round)
+    {
+        std::vector<std::string> rows(20, std::string(30, '.'));
+        for (std::string& row : rows)
+            for (char& c : row)
+                if (random() % 3 == 0)
+                    c = '#';
+        Draw(rows);
+        const SCellPoint from{2, 2}, to{27, 17};
+        if (m_fake.m_location.TestCellFlags(from.x, from.y, CELL_BLOCKS_WALKING) ||
+            m_fake.m_location.TestCellFlags(to.x, to.y, CELL_BLOCKS_WALKING))
+            continue;
+        // The cheapest cost by a plain search over the same steps.
+        std::vector<uint32_t> best(30 * 20, UINT32_MAX);
+        std::vector<SCellPoint> queue{from};
+        best[2 * 30 + 2] = 0;
+        for (std::size_t i = 0; i < queue.size(); ++i)
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                {
+                    const SCellPoint n{queue[i].x + dx, queue[i].y + dy};
+                    if ((dx == 0 && dy == 0) || n.x < 1 || n.y < 1 || n.x >= 30 || n.y >= 20 ||
+                        m_fake.m_location.TestCellFlags(n.x, n.y, CELL_BLOCKS_WALKING))
+                        continue;
+                    const uint32_t g = best[static_cast<std::size_t>(queue[i].y * 30 + queue[i].x)] +
+                                       (dx != 0 && dy != 0 ? 14 : 10);
+                    if (g < best[static_cast<std::size_t>(n.y * 30 + n.x)])
+                    {
+                        best[static_cast<std::size_t>(n.y * 30 + n.x)] = g;
+                        queue.push_back(n);
+                    }
+                }
+        SPathRequest request = Request(from.x, from.y, to.x, to.y);
+        const uint32_t cheapest = best[static_cast<std::size_t>(to.y * 30 + to.x)];
+        ASSERT_EQ(Finder().FindPath(&request), cheapest == UINT32_MAX ? 0 : 1);
+        if (cheapest == UINT32_MAX)
+            continue;
+        uint32_t cost = 0;
+        const SCellPoint* way = Finder().GetRawPath();
+        for (int32_t i = 1; i < Finder().GetRawPathLength(); ++i)
+            cost += way[i].x != way[i - 1].x && way[i].y != way[i - 1].y ? 14 : 10;
+        EXPECT_GE(cost, cheapest);
+        dearer += cost > cheapest;
+    }
+    EXPECT_GT(dearer, 0);
+
+    // Kept: on a grid so large that 96 x H passes 57600 plus the cost so far, the
+    // flee key wraps and such far cells sort last.
+    CPathGrid grid;
+    ASSERT_EQ(grid.Init(1000, 2), 1);
+    grid.Reset(0, 0, 1);
+    const SCellPoint far{700, 0}, near{10, 0}, nearer{5, 0};
+    grid.Push(&far, 10);  // 57610 - 67200 wraps
+    grid.Push(&near, 10); // 57610 - 960
+    grid.Push(&nearer, 10);
+    SCellPoint out{};
+    ASSERT_EQ(grid.Pop(&out), 1);
+    EXPECT_EQ(C(out), C(near));
+    ASSERT_EQ(grid.Pop(&out), 1);
+    EXPECT_EQ(C(out), C(nearer));
+    ASSERT_EQ(grid.Pop(&out), 1);
+    EXPECT_EQ(C(out), C(far));
+}
+
 TEST_F(PathFinderTest, TheGoalsOccupantDoesNotBlockAnyOtherDoes)
 {
     Open(20, 12);
