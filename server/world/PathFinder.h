@@ -36,7 +36,7 @@ class CPathFinder
   public:
     // Popped cells a server frame may spend on deferrable searches before Admit
     // turns further ones away: about 10 % of a frame at 35 frames a second in
-    // bench/server_path_bench (some nine clipped real-time plans a frame).
+    // bench/server_path_bench (about ten clipped real-time plans a frame).
     static constexpr uint32_t FRAME_BUDGET = 20000;
     // Pops after which a clipped real-time search gives up.
     static constexpr uint32_t CLIP_POPS = 2100;
