@@ -551,7 +551,7 @@ void CScriptInterpreter::ResolveGotos()
     {
         SScriptNode* label = m_pProgram->FindLabel(m_pProgram->GetGotoName(i));
         if (label != nullptr)
-            m_pProgram->GetGotoNode(i)->m_pZero = label;
+            m_pProgram->LinkZero(m_pProgram->GetGotoNode(i), label);
         else
             ReportError("Label %s not found !!!", m_pProgram->GetGotoName(i));
     }

@@ -35,7 +35,8 @@ const SOperator kOperators[] = {
 
 bool MatchesAt(const char* text, int32_t at, int32_t last, const SOperator& op)
 {
-    return at + op.m_length - 1 <= last && std::memcmp(text + at, op.m_text, op.m_length) == 0;
+    return text[at] == op.m_text[0] && at + op.m_length - 1 <= last &&
+           (op.m_length == 1 || text[at + 1] == op.m_text[1]);
 }
 
 bool LongerOperatorAt(const char* text, int32_t at, int32_t last, const SOperator& op)
@@ -145,8 +146,23 @@ void CScriptInterpreter::CompileRange(const char* text, int32_t first, int32_t l
         m_pProgram->SetNode(node, SN_INTEGER, nullptr, 0.0);
         return;
     }
+    // One look at the characters outside parentheses spares the scan of every
+    // operator whose first character is not among them (an operand has none).
+    bool present[128] = {};
+    for (int32_t i = first, depth = 0; i <= last; ++i)
+    {
+        const char c = text[i];
+        if (c == '(')
+            ++depth;
+        else if (c == ')')
+            --depth;
+        else if (depth == 0 && c > 0)
+            present[static_cast<unsigned char>(c)] = true;
+    }
     for (const SOperator& op : kOperators)
     {
+        if (!present[static_cast<unsigned char>(op.m_text[0])])
+            continue;
         int32_t depth = 0;
         for (int32_t i = first; i <= last;)
         {

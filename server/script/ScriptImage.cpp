@@ -178,7 +178,10 @@ bool ValidReferences(const SImageRecord& record, std::size_t count)
 
 uint32_t CScriptProgram::Serialize(uint8_t* buffer)
 {
-    CollectNodes();
+    // The size and then the image are asked for in turn: one walk serves both
+    // while the graph stays as it was.
+    if (m_flat.empty())
+        CollectNodes();
     uint32_t size = 4;
     for (const SScriptNode* node : m_flat)
         size += RecordSize(*node);
@@ -240,9 +243,7 @@ bool CScriptProgram::Load(const uint8_t* data, std::size_t size)
     }
 
     // The image is sound: the old graph goes, one node per record comes.
-    for (SScriptNode* node : m_owned)
-        delete node;
-    m_owned.clear();
+    FreeNodes();
     FreeFlat();
     m_labelCount = m_gotoCount = m_ifDepth = 0;
     std::vector<SScriptNode*> nodes;
@@ -266,9 +267,8 @@ bool CScriptProgram::Load(const uint8_t* data, std::size_t size)
         for (int32_t a = 0; a < SCRIPT_MAX_ARGS && record.m_args[a] != -1; ++a)
             node->m_pArgs[a] = at(record.m_args[a]);
     }
-    m_flat = nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        m_index.emplace(nodes[i], static_cast<int32_t>(i));
+    // The program owns every record's node; an image written from it holds what
+    // its entry reaches.
     m_pFirst = m_pCursor = nodes[0];
     return true;
 }

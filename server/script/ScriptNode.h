@@ -58,6 +58,11 @@ struct SScriptNode
     double m_value = 0.0;    // a literal's number, a call's built-in id
     char* m_pText = nullptr; // a variable's name or a string's characters; owned
 
+    // The node's place in its program's flat array, good while m_collectMark is
+    // the program's current collection.
+    uint32_t m_collectMark = 0;
+    int32_t m_flatIndex = -1;
+
     // A variable node keeps the record it found last, with the table and the
     // table's generation it was found in (see CScriptVariables::GetGeneration).
     const void* m_pCacheTable = nullptr;

@@ -5,6 +5,8 @@
 #include "runtime/Allocation.h"
 #include "runtime/Exception.h"
 
+#include <new>
+
 SScriptNode::~SScriptNode()
 {
     SysFree(m_pText);
@@ -19,23 +21,42 @@ CScriptProgram::CScriptProgram()
 
 CScriptProgram::~CScriptProgram()
 {
+    FreeNodes();
+}
+
+void CScriptProgram::FreeNodes()
+{
     for (SScriptNode* node : m_owned)
-        delete node;
+        node->~SScriptNode();
+    m_owned.clear();
+    for (void* block : m_blocks)
+        SysFree(block);
+    m_blocks.clear();
+    m_blockUsed = NODE_BLOCK;
 }
 
 SScriptNode* CScriptProgram::NewNode()
 {
-    auto* node = SYS_NEW SScriptNode;
-    if (node == nullptr)
-        throw CException("Out of memory: can't create a script node");
+    if (m_blockUsed == NODE_BLOCK)
+    {
+        void* block = SysAlloc(sizeof(SScriptNode) * NODE_BLOCK);
+        if (block == nullptr)
+            throw CException("Out of memory: can't create a script node");
+        m_blocks.push_back(block);
+        m_blockUsed = 0;
+    }
+    void* place = static_cast<SScriptNode*>(m_blocks.back()) + m_blockUsed++;
+    auto* node = new (place) SScriptNode;
     m_owned.push_back(node);
     return node;
 }
 
 void CScriptProgram::FreeFlat()
 {
+    if (m_flat.empty())
+        return;
     m_flat.clear();
-    m_index.clear();
+    ++m_collection;
 }
 
 SScriptNode* CScriptProgram::Advance(bool nonZero)
@@ -186,40 +207,47 @@ bool CScriptProgram::AddGoto(const char* name, SScriptNode* node)
     return true;
 }
 
-void CScriptProgram::CollectNodes()
+void CScriptProgram::LinkZero(SScriptNode* node, SScriptNode* target)
 {
     FreeFlat();
+    node->m_pZero = target;
+}
+
+void CScriptProgram::CollectNodes()
+{
+    m_flat.clear();
+    ++m_collection;
     // Depth first, each node once: the node, its left and right operand, its zero
     // link when that differs from the non-zero one, its non-zero link, then a
     // call's arguments. A long chain of statements is as deep as it is long, so
-    // the walk keeps its own stack, pushing a node's followers in reverse.
+    // the walk keeps its own stack, pushing a node's followers in reverse; a node
+    // met again is passed over where it is taken off the stack, which keeps the
+    // order of a recursive walk.
     std::vector<SScriptNode*> stack;
-    stack.push_back(m_pFirst);
+    auto push = [this, &stack](SScriptNode* node)
+    {
+        if (node != nullptr && node->m_collectMark != m_collection)
+            stack.push_back(node);
+    };
+    push(m_pFirst);
     while (!stack.empty())
     {
         SScriptNode* node = stack.back();
         stack.pop_back();
-        if (node == nullptr || m_index.count(node) != 0)
+        if (node->m_collectMark == m_collection)
             continue;
-        m_index.emplace(node, static_cast<int32_t>(m_flat.size()));
+        node->m_collectMark = m_collection;
+        node->m_flatIndex = static_cast<int32_t>(m_flat.size());
         m_flat.push_back(node);
         if (node->m_kind == SN_CALL)
         {
             for (int32_t i = SCRIPT_MAX_ARGS - 1; i >= 0; --i)
-                stack.push_back(node->m_pArgs[i]);
+                push(node->m_pArgs[i]);
         }
-        stack.push_back(node->m_pNonZero);
+        push(node->m_pNonZero);
         if (node->m_pZero != node->m_pNonZero)
-            stack.push_back(node->m_pZero);
-        stack.push_back(node->m_pRight);
-        stack.push_back(node->m_pLeft);
+            push(node->m_pZero);
+        push(node->m_pRight);
+        push(node->m_pLeft);
     }
-}
-
-int32_t CScriptProgram::NodeIndex(const SScriptNode* node) const
-{
-    if (node == nullptr)
-        return -1;
-    auto found = m_index.find(node);
-    return found != m_index.end() ? found->second : -1;
 }

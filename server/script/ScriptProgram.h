@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CScriptProgram
@@ -50,9 +49,17 @@ class CScriptProgram
     const char* GetGotoName(int32_t index) const { return m_gotoNames[index].c_str(); }
     SScriptNode* GetGotoNode(int32_t index) const { return m_gotoNodes[index]; }
 
+    // A goto's target; the flat array is built anew after it.
+    void LinkZero(SScriptNode* node, SScriptNode* target);
+
     // The flat array of the graph from the first node, depth first.
     void CollectNodes();
-    int32_t NodeIndex(const SScriptNode* node) const;
+    int32_t NodeIndex(const SScriptNode* node) const
+    {
+        if (node == nullptr || m_flat.empty() || node->m_collectMark != m_collection)
+            return -1;
+        return node->m_flatIndex;
+    }
     uint32_t GetNodeCount() const { return static_cast<uint32_t>(m_flat.size()); }
 
     // A null buffer gives the image's size; otherwise the buffer, of that size,
@@ -75,8 +82,10 @@ class CScriptProgram
     SScriptNode* m_ifThenEnds[IF_STACK] = {};
     int32_t m_ifDepth = 0;
 
+    // Each collection marks the nodes it numbers with a number of its own, so
+    // that forgetting the array costs nothing per node.
     std::vector<SScriptNode*> m_flat;
-    std::unordered_map<const SScriptNode*, int32_t> m_index;
+    uint32_t m_collection = 0;
 
     SScriptNode* m_pCursor = nullptr;
     SScriptNode* m_pFirst = nullptr;
@@ -88,5 +97,11 @@ class CScriptProgram
     std::string m_gotoNames[MAX_GOTOS];
     SScriptNode* m_gotoNodes[MAX_GOTOS] = {};
 
+    // Nodes are made in blocks of NODE_BLOCK from the memory manager, in the order
+    // they are made: a graph's walk then stays close in memory.
+    static constexpr uint32_t NODE_BLOCK = 256;
+    void FreeNodes();
     std::vector<SScriptNode*> m_owned;
+    std::vector<void*> m_blocks;
+    uint32_t m_blockUsed = NODE_BLOCK;
 };
