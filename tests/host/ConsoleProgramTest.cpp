@@ -6,6 +6,7 @@
 
 #include <string>
 
+using testing_support::CountOf;
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
@@ -29,14 +30,6 @@ SProcessOptions Options(const CTempDir& dir)
     return options;
 }
 
-int Count(const std::string& text, const std::string& what)
-{
-    int count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
-
 const char* const kBound = "Headless client: Server and client libraries bound";
 } // namespace
 
@@ -58,8 +51,8 @@ TEST(ConsoleProgramTest, RegistryLinesApplyAndExitTypedAtTheClientEndsTheProgram
     EXPECT_NE(result.output.find("sv_fps is \"35\""), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("r_gamma is \"1.5\""), std::string::npos) << result.output;
     EXPECT_NE(result.output.find("gv_weather is \"1\""), std::string::npos) << result.output;
-    EXPECT_EQ(Count(result.output, kBound), 1);
-    EXPECT_EQ(Count(result.output, "Headless client: shut down"), 1);
+    EXPECT_EQ(CountOf(result.output, kBound), 1u);
+    EXPECT_EQ(CountOf(result.output, "Headless client: shut down"), 1u);
 }
 
 TEST(ConsoleProgramTest, RestartStartsAfreshAndRerunsTheConfiguration)
@@ -89,13 +82,13 @@ TEST(ConsoleProgramTest, RestartStartsAfreshAndRerunsTheConfiguration)
     EXPECT_NE(first.find("Headless client: shut down"), std::string::npos) << first;
 
     // Fresh libraries, fresh defaults; the file ran again but its constant was refused.
-    EXPECT_EQ(Count(out, "Headless client: start 1 of this load"), 2) << out;
+    EXPECT_EQ(CountOf(out, "Headless client: start 1 of this load"), 2u) << out;
     EXPECT_NE(after.find("Tarvenhold v1.3 ("), std::string::npos) << after;
     EXPECT_NE(after.find("cl_username is \"Noname\""), std::string::npos) << after;
     EXPECT_NE(after.find("gv_day_night is \"1\""), std::string::npos) << after;
     EXPECT_NE(after.find("sv_fps is \"20\""), std::string::npos) << after;
     EXPECT_NE(after.find("Error: Variable 'cl_username' is read-only"), std::string::npos) << after;
-    EXPECT_EQ(Count(out, "Headless client: shut down"), 2);
+    EXPECT_EQ(CountOf(out, "Headless client: shut down"), 2u);
 }
 
 // Every line arrives at once and the input ends: the lines behind "restart" must
@@ -112,7 +105,7 @@ TEST(ConsoleProgramTest, LinesPipedBehindARestartRunAfterIt)
     std::size_t second = result.output.find(kBound, result.output.find(kBound) + 1);
     ASSERT_NE(second, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("sv_fps is \"35\"", second), std::string::npos) << result.output;
-    EXPECT_EQ(Count(result.output, "Headless client: shut down"), 2);
+    EXPECT_EQ(CountOf(result.output, "Headless client: shut down"), 2u);
 }
 
 TEST(ConsoleProgramTest, ClientCommandAndCheatGateFromTheTerminal)

@@ -10,6 +10,7 @@
 
 namespace
 {
+using testing_support::CountOf;
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
@@ -28,13 +29,6 @@ SProcessOptions Options(const CTempDir& dir)
     return options;
 }
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 } // namespace
 
 TEST(LevelProgramTest, AnAreaStartBecomesOneMapLineAndRunsOnce)
@@ -52,8 +46,8 @@ TEST(LevelProgramTest, AnAreaStartBecomesOneMapLineAndRunsOnce)
     auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     // The transition ran once: the location stays as the console set it.
-    EXPECT_EQ(Count(result.output, "d_location is \"x\""), 2u) << result.output;
-    EXPECT_EQ(Count(result.output, "Server restarted"), 1u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "d_location is \"x\""), 2u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "Server restarted"), 1u) << result.output;
 }
 
 TEST(LevelProgramTest, AGameStartsInTheDemoLevelLeavesItAndEntersItAgain)
@@ -102,12 +96,12 @@ TEST(LevelProgramTest, AMistypedLevelLeavesTheGameWhereItWas)
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string missing = "Can't open file 'levels\\multiplayer\\nosuch\\nosuch.sef'\n";
     // "map", "load_area" and the area start's own "map" line.
-    EXPECT_EQ(Count(result.output, missing), 3u) << result.output;
-    EXPECT_EQ(Count(result.output, "Can't open file '..\\demo'\n"), 1u) << result.output;
+    EXPECT_EQ(CountOf(result.output, missing), 3u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "Can't open file '..\\demo'\n"), 1u) << result.output;
     // The demo level was never left.
     EXPECT_NE(result.output.find("d_location is \"demo\"", result.output.rfind(missing)), std::string::npos)
         << result.output;
-    EXPECT_EQ(Count(result.output, "Server restarted"), 0u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "Server restarted"), 0u) << result.output;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
 

@@ -7,17 +7,11 @@
 
 namespace
 {
+using testing_support::CountOf;
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
 
-std::size_t Count(const std::string& text, const std::string& what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
-        ++count;
-    return count;
-}
 } // namespace
 
 TEST(PathProgramTest, HeadlessPathPrintsTheWayThroughTheDoorGap)
@@ -34,7 +28,7 @@ TEST(PathProgramTest, HeadlessPathPrintsTheWayThroughTheDoorGap)
     auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_NE(result.output.find("headless_path: (11, 7) (12, 8)\n"), std::string::npos) << result.output;
-    EXPECT_EQ(Count(result.output, "headless_path: no way\n"), 2u) << result.output;
-    EXPECT_EQ(Count(result.output, "headless_path: no level"), 0u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "headless_path: no way\n"), 2u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "headless_path: no level"), 0u) << result.output;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -111,7 +111,8 @@ std::vector<std::string> CTempDir::List(const std::string& relative) const
     return names;
 }
 
-SProcessResult RunProcess(const std::string& program, const std::string& folder, const SProcessOptions& options)
+SProcessResult RunProcess(const std::string& program, const std::string& folder,
+                          const SProcessOptions& options)
 {
     const std::string& input = options.input;
     const int timeoutMs = options.timeoutMs;
@@ -159,7 +160,8 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
     }
     std::size_t nextStep = 0;
     const long long started = NowMs();
-    auto writeSteps = [&]() {
+    auto writeSteps = [&]()
+    {
         while (nextStep < options.inputSteps.size())
         {
             const auto& step = options.inputSteps[nextStep];
@@ -208,7 +210,8 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
             result.output.append(buffer, static_cast<std::size_t>(n));
             writeSteps();
             int seen = 0;
-            for (std::size_t at = options.signalWhen.empty() ? std::string::npos : result.output.find(options.signalWhen);
+            for (std::size_t at = options.signalWhen.empty() ? std::string::npos
+                                                             : result.output.find(options.signalWhen);
                  at != std::string::npos && seen < options.signalOccurrences;
                  at = result.output.find(options.signalWhen, at + 1))
                 ++seen;
@@ -267,6 +270,14 @@ int FreeUdpPort()
     return (bound.port >> 8 | bound.port << 8) & 0xffff;
 }
 
+std::size_t CountOf(const std::string& text, const std::string& what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
 std::string FreePortLines()
 {
     return "net_ip 127.0.0.1\nnet_hostport " + std::to_string(FreeUdpPort()) + "\nnet_port " +
@@ -278,7 +289,8 @@ void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
     std::string demo = __FILE__;
     demo = demo.substr(0, demo.rfind("/tests/support/")) + "/demo";
     std::filesystem::copy(demo, dir.Path(),
-                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
     std::filesystem::remove(dir.File("Logfile.log"));
     std::filesystem::remove_all(dir.File("bugreport"));
     std::ofstream(dir.File("tarvenhold.ini"), std::ios::app) << FreePortLines() << extraLines;

@@ -11,7 +11,7 @@ namespace testing_support
 // A fresh folder under the system's temporary folder, removed with its contents.
 class CTempDir
 {
-public:
+  public:
     CTempDir();
     ~CTempDir();
     CTempDir(const CTempDir&) = delete;
@@ -24,14 +24,14 @@ public:
     bool Exists(const std::string& relative) const;
     std::vector<std::string> List(const std::string& relative) const;
 
-private:
+  private:
     std::string m_path;
 };
 
 struct SProcessResult
 {
-    int exitCode = -1; // the exit status, or -1 when ended by a signal
-    int signal = 0;    // the signal that ended it, or 0
+    int exitCode = -1;  // the exit status, or -1 when ended by a signal
+    int signal = 0;     // the signal that ended it, or 0
     std::string output; // standard output and standard error together
     bool timedOut = false;
     std::vector<long long> stepTimesMs; // when each input step was written, from the start
@@ -39,12 +39,12 @@ struct SProcessResult
 
 struct SProcessOptions
 {
-    std::string input;                    // standard input, closed after it
-    int timeoutMs = 20000;                // then the program is killed
-    std::vector<std::string> environment; // "NAME=value" entries added to the test's own
-    std::string signalWhen;               // once the output holds this text...
-    int signalOccurrences = 1;            // ...this many times...
-    int signalToSend = 15;                // ...this signal is sent (SIGTERM by default)
+    std::string input;                             // standard input, closed after it
+    int timeoutMs = 20000;                         // then the program is killed
+    std::vector<std::string> environment;          // "NAME=value" entries added to the test's own
+    std::string signalWhen;                        // once the output holds this text...
+    int signalOccurrences = 1;                     // ...this many times...
+    int signalToSend = 15;                         // ...this signal is sent (SIGTERM by default)
     const std::atomic<bool>* signalFlag = nullptr; // ...or once this is set (by another thread)
     // Further input, each written once the output holds its text that many times;
     // standard input stays open until the last of them is written.
@@ -61,8 +61,12 @@ struct SProcessOptions
 // a game folder.
 void WriteMinimalMagicScripts(const CTempDir& dir);
 
+// How often the text holds what, overlapping matches counted.
+std::size_t CountOf(const std::string& text, const std::string& what);
+
 // Runs a program in a folder and collects what it prints.
-SProcessResult RunProcess(const std::string& program, const std::string& folder, const SProcessOptions& options);
+SProcessResult RunProcess(const std::string& program, const std::string& folder,
+                          const SProcessOptions& options);
 
 // The folder of the running test binary, where the build puts every binary.
 std::string BinaryFolder();
