@@ -27,7 +27,8 @@ TEST(PersonEndToEndTest, TheDemoHeroIsComposedAndDrawnAndThePersonListed)
                              "  tb_stay: 1 frames of 24x32, sprite 24x160, shadow 24x256",
                              "  tb_go: 4 frames of 24x32, sprite 96x288, shadow 96x512",
                              "  hits0: 8 frames of 24x32, sprite 192x160, shadow 192x256",
-                             "Person guard id 1 mask 0x10415 height 70",
+                             "Person guard id 1 mask 0x105D5 height 70",
+                             "  die: 5 frames of 24x32, sprite 120x160, shadow 120x256",
                              "  rt_go: 4 frames of 24x32, sprite 96x160, shadow 96x256 (shared)",
                              "Footprint 3: (0,0) (0,1) (1,1)", "suffer=0 (sound\\guard_suffer.wav)",
                              "grass=4 (sound\\step_grass.wav)"})

@@ -145,7 +145,8 @@ FileMap BuildSamplePerson(const SSamplePerson& person)
         entry.frameHeight = H;
         entry.shadowWidth = W;
         entry.shadowHeight = H;
-        entry.speedX = 1.5f;
+        entry.speedX = person.speedX;
+        entry.speedY = person.speedY;
         entry.frameData = "frames";
         entry.shadowData = "shadow";
         pad.entries.push_back(entry);

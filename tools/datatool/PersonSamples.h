@@ -68,6 +68,9 @@ struct SSamplePerson
     // .pad bits and frames; the pictures have 5 directions.
     std::vector<SSampleAnimation> animations = {{0x4, 1}, {0x1, 1}, {0x10, 2}, {0x400, 3}};
     std::vector<SCellXY> footprint = {{0, 0}, {0, 1}, {1, 1}};
+    // Every animation's speeds in pixels a frame, sideways and up or down.
+    float speedX = 1.5f;
+    float speedY = 0.0f;
     std::vector<std::string> script = {"height: 64", "material_armor: \"metal\"",
                                        "material_weapon: \"metal_hack\""};
     std::vector<std::string> soundShader = {"suffer: \"orc_suffer.wav\"",

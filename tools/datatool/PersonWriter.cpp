@@ -212,3 +212,46 @@ std::string BuildAttackSounds(const std::vector<std::vector<std::string>>& apply
     out += "}\n";
     return out;
 }
+
+SPersonScript BasicPersonScript(const std::string& resName)
+{
+    SPersonScript script;
+    script.resName = resName;
+    script.keys = {{"radius_see:", 12},   {"radius_hear:", 6}, {"level:", 3},      {"strength:", 14},
+                   {"constitution:", 12}, {"dexterity:", 10},  {"perception:", 9}, {"intelligence:", 6},
+                   {"wisdom:", 5},        {"luck:", 4},        {"reputation:", 0}, {"experience_value:", 60}};
+    return script;
+}
+
+SPersonScript GuardPersonScript()
+{
+    SPersonScript script = BasicPersonScript("guard");
+    script.entries = {
+        {"weapon:", {"ITEM_SWORD_SHORT 1 99"}},
+        {"skills:", {"SKILL_WPN_SWORD 40", "SKILL_ATHLETIC 20"}},
+        {"ai:", {"battle_magic_use: 0", "life_escape: 10", "life_healing: 30"}},
+    };
+    return script;
+}
+
+std::string BuildPersonScript(const SPersonScript& script)
+{
+    std::string out;
+    if (script.withResName)
+        out += "res_name: \"" + script.resName + "\"\n";
+    for (const auto& [key, value] : script.keys)
+        out += key + " " + std::to_string(value) + "\n";
+    for (const SPersonScriptEntry& entry : script.entries)
+    {
+        if (!entry.braced)
+        {
+            out += entry.key + " " + (entry.lines.empty() ? std::string() : entry.lines.front()) + "\n";
+            continue;
+        }
+        out += entry.key + "\n{\n";
+        for (const std::string& line : entry.lines)
+            out += "    " + line + "\n";
+        out += "}\n";
+    }
+    return out;
+}

@@ -1,6 +1,7 @@
-// Writers of the person and wear-set files: .pad animations, .prs scripts, the hero
-// wear file, .had body animations, .iad part layouts, .seq layer orders and the
-// attack sound script. Fields marked as overrides write broken files on purpose.
+// Writers of the person and wear-set files: .pad animations, .prs scripts, person
+// scripts, the hero wear file, .had body animations, .iad part layouts, .seq layer
+// orders and the attack sound script. Fields marked as overrides write broken files
+// on purpose.
 #pragma once
 
 #include <cstdint>
@@ -100,3 +101,28 @@ struct SHeroAttackRow
 // apply: 13 rows of four names; missing rows are written as empty names.
 std::string BuildAttackSounds(const std::vector<std::vector<std::string>>& apply,
                               const std::vector<SHeroAttackRow>& hero);
+
+// A person script, "scripts\persons\<tech name>.scr": "res_name:" and the resource
+// name, the fixed keys in the order given (a test leaves one out or swaps two),
+// then the optional entries in the order given: a braced block of lines
+// ("weapon:", "skills:", "magic:", "ai:", "trade_panel:", "regeneration:") or,
+// unbraced, a key and its value ("reputation_delta:").
+struct SPersonScriptEntry
+{
+    std::string key;
+    std::vector<std::string> lines;
+    bool braced = true; // false: the first line is the value
+};
+struct SPersonScript
+{
+    std::string resName;
+    bool withResName = true;
+    std::vector<std::pair<std::string, int32_t>> keys;
+    std::vector<SPersonScriptEntry> entries;
+};
+// The twelve fixed keys from "radius_see:" to "experience_value:" in their order.
+SPersonScript BasicPersonScript(const std::string& resName);
+// The demo guard: a short sword from the first party level, its skills and its
+// behaviour.
+SPersonScript GuardPersonScript();
+std::string BuildPersonScript(const SPersonScript& script);

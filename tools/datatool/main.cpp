@@ -226,8 +226,9 @@ int ListPak(int argc, char** argv)
     }
     return 0;
 }
-// The demo game's person "guard", the hero's "noweapon_thrw" wear set with the
-// "leather" look of ITEM_LEATHER_ARMOR, and the attack sounds.
+// The demo game's person "guard" with its person script, the hero's
+// "noweapon_thrw" wear set with the "leather" look of ITEM_LEATHER_ARMOR, and the
+// attack sounds.
 int DemoPersons(int argc, char** argv)
 {
     if (argc != 3)
@@ -237,7 +238,11 @@ int DemoPersons(int argc, char** argv)
     guard.name = "guard";
     guard.frameWidth = 24;
     guard.frameHeight = 32;
-    guard.animations = {{0x4, 1}, {0x1, 1}, {0x10, 4}, {0x400, 2}, {0x10000, 6}};
+    // Every state the demo's guard can reach has its animation: standing, walking
+    // (up and down as well as sideways), the stance, a blow, a spell, pain and death.
+    guard.animations = {{0x4, 1},  {0x1, 1},  {0x10, 4},  {0x400, 2},
+                        {0x40, 4}, {0x80, 3}, {0x100, 5}, {0x10000, 6}};
+    guard.speedY = 1.0f;
     guard.script = {"height: 70",
                     "material_armor: \"metal\"",
                     "material_weapon: \"metal_hack\"",
@@ -257,6 +262,7 @@ int DemoPersons(int argc, char** argv)
                          "grass: \"sound\\step_grass.wav\"",
                          "}"};
     files = BuildSamplePerson(guard);
+    files["scripts\\persons\\guard.scr"] = BuildPersonScript(GuardPersonScript());
     SSampleWearSet hero;
     hero.frameWidth = 24;
     hero.frameHeight = 32;
