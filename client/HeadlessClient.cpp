@@ -2,6 +2,7 @@
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessData.h"
 #include "client/HeadlessGame.h"
+#include "client/HeadlessInput.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessStartArea.h"
@@ -187,6 +188,7 @@ void Client_Init()
     }
     RegisterHeadlessPersonCommands(s_pEngine);
     RegisterHeadlessDataCommands(s_pEngine);
+    RegisterHeadlessInputCommands(s_pEngine);
 }
 
 void Client_Shutdown()

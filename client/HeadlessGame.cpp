@@ -2,6 +2,7 @@
 #include "client/HeadlessGame.h"
 
 #include "client/HeadlessDialog.h"
+#include "client/HeadlessInput.h"
 #include "client/HeadlessServices.h"
 
 #include <cstdio>
@@ -89,6 +90,7 @@ void CHeadlessGame::OnFrameReceived()
     char line[64];
     std::snprintf(line, sizeof(line), "Headless client: joined the game as client %d", m_clientNumber);
     PrintConsoleLine(line);
+    HeadlessInputJoined();
 }
 
 void CHeadlessGame::SetTurnBased(int32_t turnBased)
@@ -99,6 +101,7 @@ void CHeadlessGame::SetTurnBased(int32_t turnBased)
 void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
 {
     RecordEvent("ClientInfo %d %s", client, info ? info->m_name.c_str() : "");
+    HeadlessInputClientInfo(client, m_clientNumber, info);
 }
 
 void CHeadlessGame::SetClientNumber(int32_t client)
@@ -152,6 +155,7 @@ void CHeadlessGame::UpdateObject(SObjectState* state)
         return;
     m_objects[state->m_id] = *state;
     m_hasObject[state->m_id] = true;
+    HeadlessInputObjectUpdated(*state);
 }
 
 void CHeadlessGame::SetObjectBaseline(const SObjectState* state)
@@ -388,6 +392,7 @@ int32_t CHeadlessGame::IsReady()
 void CHeadlessGame::OnGameStatus()
 {
     m_awaitingFirstFrame = true;
+    HeadlessInputJoinStarted();
     RecordEvent("GameStatus");
 }
 

@@ -5,6 +5,8 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/Level.h"
 #include "server/core/ObjectTable.h"
+#include "server/items/ItemManager.h"
+#include "server/script/DialogServer.h"
 
 CClientSlots::CClientSlots(const CObjectTable& objects, const CLevel& level)
     : m_objects(objects), m_level(level)
@@ -18,7 +20,14 @@ bool CClientSlots::Put(int32_t client, SClientSlot* slot)
     if (client < 0 || client >= MAX_CLIENTS)
         return false;
     if (SClientSlot* old = m_slots.Get(client))
+    {
+        // A number connected again: the old record's work inventories go with it.
+        if (g_pItemManager != nullptr)
+            for (int32_t& inventory : old->m_workInventories)
+                if (inventory != -1)
+                    g_pItemManager->DeleteInventory(&inventory);
         delete old;
+    }
     return m_slots.Put(client, slot);
 }
 
@@ -39,6 +48,10 @@ int32_t CClientSlots::Connect(int32_t client, const char* name, const char* addr
     // The connect name always replaces "Noname", an empty one too.
     slot->m_name.Assign(name != nullptr ? name : "");
     slot->m_address.Assign(address != nullptr ? address : "");
+    // Made in the order 0, 2, 1, as the panels have always numbered them.
+    if (g_pItemManager != nullptr)
+        for (const int index : {0, 2, 1})
+            slot->m_workInventories[index] = g_pItemManager->CreateInventory();
     if (!Put(client, slot))
     {
         delete slot;
@@ -154,7 +167,9 @@ void CClientSlots::ShowMessage(int32_t textId) const
 
 int32_t CClientSlots::AreIdle() const
 {
-    // An open dialog keeps everyone waiting once the dialog server is there.
+    // An open dialog keeps everyone waiting.
+    if (g_pDialogServer != nullptr && g_pDialogServer->IsOpen())
+        return 0;
     for (int32_t client = First(); client >= 0; client = Next(client))
     {
         const SClientSlot* slot = Get(client);

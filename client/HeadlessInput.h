@@ -1,0 +1,21 @@
+// The headless client's input commands ("headless_click", "headless_use",
+// "headless_event"): events a player's clicks would make, sent once the client has
+// joined a game, and the line that tells where the client's own person stands.
+#pragma once
+
+#include "runtime/api/Records.h"
+
+#include <cstdint>
+
+struct SEngineApi;
+
+void RegisterHeadlessInputCommands(SEngineApi* engine);
+
+// A game status begins a join: events typed from now on wait for its first frame.
+void HeadlessInputJoinStarted();
+// The first frame of the game arrived: the waiting events go out.
+void HeadlessInputJoined();
+// The host names a client's person; the client's own number picks its own.
+void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInfo* info);
+// An object's new state: a changed cell of the own person is printed.
+void HeadlessInputObjectUpdated(const SObjectState& state);

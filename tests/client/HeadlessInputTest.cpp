@@ -1,0 +1,175 @@
+// The headless client's input commands: the events they queue, their refusals, the
+// wait for the first frame of a game, and the line on the own person's cell.
+#include "CountingManager.h"
+#include "client/HeadlessRecord.h"
+#include "runtime/ArgList.h"
+#include "runtime/api/ClientApi.h"
+#include "runtime/api/CmdSystem.h"
+#include "runtime/api/EngineApi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+extern "C" void GetClientAPI(SEngineApi* engine, SClientApi* table);
+extern "C" SHeadlessRecord* GetHeadlessRecord();
+
+namespace
+{
+class CCommandRecorder final : public CCmdSystem
+{
+  public:
+    int32_t RegisterVariable(const char*, CCVar*) override { return 0; }
+    int32_t RegisterCommand(const char* name, PFN_CmdHandler handler, uint32_t) override
+    {
+        handlers[name] = handler;
+        return static_cast<int32_t>(handlers.size());
+    }
+    const char* Complete(const char*, int32_t) override { return nullptr; }
+    void ExecFile(const char*) override {}
+    int32_t ExecuteCmd(const char*, int32_t) override { return CMD_UNKNOWN; }
+
+    // What the command printed.
+    std::string Run(const char* command, const char* arguments)
+    {
+        CArgList args;
+        args.Parse(arguments);
+        testing::internal::CaptureStdout();
+        handlers.at(command)(&args);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::map<std::string, PFN_CmdHandler> handlers;
+};
+
+class HeadlessInputTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        std::memset(&m_engine, 0, sizeof(m_engine));
+        m_engine.m_pCmdSystem = &m_commands;
+        std::memset(&m_table, 0, sizeof(m_table));
+        GetClientAPI(&m_engine, &m_table);
+        testing::internal::CaptureStdout();
+        m_table.m_pfnInit();
+        testing::internal::GetCapturedStdout();
+        m_game = m_table.m_pGame;
+        GetHeadlessRecord()->m_inputEvents.clear();
+    }
+    void TearDown() override
+    {
+        testing::internal::CaptureStdout();
+        m_table.m_pfnShutdown();
+        testing::internal::GetCapturedStdout();
+    }
+    void Join(int32_t client)
+    {
+        m_game->OnGameStatus();
+        m_game->SetClientNumber(client);
+        testing::internal::CaptureStdout();
+        m_game->OnFrameReceived();
+        testing::internal::GetCapturedStdout();
+    }
+    // The next event the host would send; type 0 when none waits.
+    SInputEvent Next()
+    {
+        SInputEvent event{};
+        m_game->GetInputEvent(&event);
+        return event;
+    }
+    std::string Update(int32_t id, int32_t x, int32_t y)
+    {
+        SObjectState state{};
+        state.m_id = id;
+        state.m_x = x;
+        state.m_y = y;
+        testing::internal::CaptureStdout();
+        m_game->UpdateObject(&state);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    CManagerScope m_manager;
+    CCommandRecorder m_commands;
+    SEngineApi m_engine;
+    SClientApi m_table;
+    IClientGame* m_game = nullptr;
+};
+
+bool Same(const SInputEvent& a, const SInputEvent& b)
+{
+    return a.m_type == b.m_type && a.m_first == b.m_first && a.m_second == b.m_second &&
+           a.m_third == b.m_third;
+}
+
+TEST_F(HeadlessInputTest, CommandsQueueTheEventsOfClicksAndRefuseWhatTheWireCannotCarry)
+{
+    Join(0);
+    const struct
+    {
+        const char* command;
+        const char* arguments;
+        SInputEvent event; // type 0: refused with the usage line
+    } cases[] = {
+        {"headless_click", "66 58", {1, 66, 58, 0}},
+        {"headless_click", "-5 7 run", {1, -5, 7, 1}},
+        {"headless_click", "66", {}},
+        {"headless_click", "66 58 walk", {}},
+        {"headless_click", "40000 1", {}},
+        {"headless_use", "3", {2, 3, 0, -1}},
+        {"headless_use", "3 run", {2, 3, 1, -1}},
+        {"headless_use", "x", {}},
+        {"headless_event", "1 5000 100", {1, 5000, 100, -1}},
+        {"headless_event", "12 -1 0 77", {12, -1, 0, 77}},
+        {"headless_event", "0 1 1", {}},
+        {"headless_event", "256 1 1", {}},
+        {"headless_event", "4 1", {}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.command) + " " + c.arguments);
+        const std::string printed = m_commands.Run(c.command, c.arguments);
+        EXPECT_EQ(printed.rfind("usage: " + std::string(c.command), 0) == 0, c.event.m_type == 0) << printed;
+        const SInputEvent sent = Next();
+        EXPECT_TRUE(Same(sent, c.event))
+            << sent.m_type << " " << sent.m_first << " " << sent.m_second << " " << sent.m_third;
+    }
+}
+
+TEST_F(HeadlessInputTest, EventsTypedBeforeTheJoinWaitForTheGamesFirstFrame)
+{
+    m_commands.Run("headless_click", "66 58");
+    m_commands.Run("headless_use", "2");
+    EXPECT_EQ(Next().m_type, 0);
+    m_game->OnGameStatus();
+    m_commands.Run("headless_event", "18 0 0");
+    EXPECT_EQ(Next().m_type, 0) << "the game's first frame has not come";
+    Join(0);
+    EXPECT_TRUE(Same(Next(), SInputEvent{1, 66, 58, 0}));
+    EXPECT_EQ(Next().m_type, 2);
+    EXPECT_EQ(Next().m_type, 18);
+    EXPECT_EQ(Next().m_type, 0);
+    // A new game status waits again.
+    m_game->OnGameStatus();
+    m_commands.Run("headless_event", "18 0 0");
+    EXPECT_EQ(Next().m_type, 0);
+}
+
+TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
+{
+    Join(1);
+    SClientInfo other{};
+    other.m_personId = 4;
+    m_game->SetClientInfo(0, &other); // another client's person
+    EXPECT_EQ(Update(4, 66, 58), "");
+    SClientInfo own{};
+    own.m_personId = 5;
+    m_game->SetClientInfo(1, &own);
+    EXPECT_EQ(Update(5, 42, 31), "Headless client: person 5 at cell 3,3\n");
+    EXPECT_EQ(Update(5, 45, 35), "") << "the same cell";
+    EXPECT_EQ(Update(5, 66, 58), "Headless client: person 5 at cell 5,6\n");
+    EXPECT_EQ(Update(4, 0, 0), "");
+}
+} // namespace
