@@ -2,6 +2,7 @@
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessData.h"
 #include "client/HeadlessGame.h"
+#include "client/HeadlessObjects.h"
 #include "client/HeadlessInput.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
@@ -189,6 +190,7 @@ void Client_Init()
     RegisterHeadlessPersonCommands(s_pEngine);
     RegisterHeadlessDataCommands(s_pEngine);
     RegisterHeadlessInputCommands(s_pEngine);
+    RegisterHeadlessObjectCommands(s_pEngine);
 }
 
 void Client_Shutdown()

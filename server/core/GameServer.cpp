@@ -24,6 +24,7 @@
 #include "server/script/LocationScripts.h"
 #include "server/script/ScriptVariables.h"
 #include "server/world/PathFinder.h"
+#include "server/world/Person.h"
 
 #include <cstring>
 
@@ -157,6 +158,13 @@ void CGameServer::UnloadLevel()
     if (!m_level.IsStateDiscarded() && !m_level.IsRandomLocation() && location != nullptr &&
         location[0] != '\0')
         m_levelCache.Write();
+    // Party members live on into the next level: no blow of this one counts there.
+    m_objects.ForEach(
+        [](CServerObject& object)
+        {
+            if (CPerson* person = CPerson::FromObject(&object))
+                person->m_blowCounter = 0;
+        });
     // A discarded level takes every item with it: a new game starts without any.
     if (m_level.IsStateDiscarded() && g_pItemManager != nullptr)
         g_pItemManager->Reset();

@@ -7,8 +7,8 @@
 //   "BT_RGINF"  i32 regeneration flag, the 32-byte game time regeneration counts from
 //   "BT_ENTS "  repeated: i32 object kind (type & 0x3e), the object's own record;
 //               ended by the i32 value 1 (or by the end of the data)
-// Persons, items on the ground, triggers and doors are stored (type & 0x3a); magic
-// effects and finished objects never are.
+// Items on the ground, triggers and doors are stored (type & 0x38); magic effects,
+// persons and finished objects are not, so the person list stays empty.
 #include "server/core/LevelCache.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -39,9 +39,11 @@ std::string CacheKey(const char* name)
     return key;
 }
 
+// Persons have no stored record of their own yet: they stay out of the state, and
+// a return reads them from the settings script as a fresh load does.
 bool IsStored(const CServerObject& object)
 {
-    return (object.m_state.m_type & 0x3a) != 0 && object.m_isZombie == 0;
+    return (object.m_state.m_type & 0x38) != 0 && object.m_isZombie == 0;
 }
 } // namespace
 

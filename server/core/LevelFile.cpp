@@ -16,6 +16,7 @@
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerSettings.h"
 #include "server/world/PathFinder.h"
+#include "server/world/Person.h"
 
 #include <cstring>
 #include <string>
@@ -120,8 +121,13 @@ void CLevel::ReadObjectList(CScript* script, int32_t type)
         }
         // With all 256 ids in use the object has been read and goes again.
         if (id < 0 || !m_objects.Register(id, object))
+        {
             m_objects.Discard(object, id, false);
-        // Persons start with full hit points and mana once the person class exists.
+            continue;
+        }
+        // Persons start with full hit points and mana.
+        if (CPerson* person = CPerson::FromObject(object))
+            person->RestoreVitals();
     }
 }
 
@@ -203,6 +209,19 @@ void CLevel::ReadSectionsForRestore(const char* name)
             ReadEntrances(&script);
         if (script.FindToken("cell_groups:", 1, 1))
             ReadCellGroups(&script);
+        // The level's state holds no persons: they come from every "persons:"
+        // section behind "pack:", as on a fresh load.
+        script.FindToken("pack:", 1, 1);
+        script.GetQuotedString('"');
+        char token[CScript::BUFFER_SIZE];
+        for (;;)
+        {
+            script.GetToken(token, 0);
+            if (script.AtEnd() && token[0] == '\0')
+                break;
+            if (std::strcmp(token, "persons:") == 0)
+                ReadObjectList(&script, OBJECT_PERSON);
+        }
     }
     catch (...)
     {

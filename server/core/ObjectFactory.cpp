@@ -1,11 +1,18 @@
 // The object factory: the table of the five kinds' makers.
 #include "server/core/ObjectFactory.h"
 
+#include "runtime/Allocation.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/ServerObject.h"
+#include "server/world/Person.h"
 
 namespace
 {
+CServerObject* MakePerson()
+{
+    return SYS_NEW CPerson;
+}
+
 struct SMaker
 {
     int32_t type;
@@ -16,7 +23,7 @@ struct SMaker
 // The kinds register here as their classes come; a kind without a maker is known
 // but cannot be made yet.
 SMaker s_makers[] = {
-    {OBJECT_PERSON, nullptr, false},  {OBJECT_MAGIC, nullptr, false},
+    {OBJECT_PERSON, MakePerson, false}, {OBJECT_MAGIC, nullptr, false},
     {OBJECT_ITEM, nullptr, false},    // items on the ground
     {OBJECT_TRIGGER, nullptr, false}, // trigger zones and containers
     {OBJECT_DOOR, nullptr, false},

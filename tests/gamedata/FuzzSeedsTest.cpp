@@ -1,6 +1,7 @@
-// The committed seeds of the item and magic fuzz targets are what the data tool's
-// writers make today: a writer or format that changed without the corpora being
-// written again (tools/make-fuzz-seeds) leaves seeds the loaders refuse early.
+// The committed seeds of the item, magic and person script fuzz targets are what
+// the data tool's writers make today: a writer or format that changed without the
+// corpora being written again (tools/make-fuzz-seeds) leaves seeds the loaders
+// refuse early.
 #include "tools/datatool/FuzzSeeds.h"
 #include "tools/datatool/PakWriter.h"
 
@@ -12,8 +13,11 @@ TEST(FuzzSeeds, TheCorporaHoldWhatTheToolWrites)
 {
     std::string corpus = __FILE__;
     corpus = corpus.substr(0, corpus.rfind("/tests/gamedata/")) + "/fuzz/corpus";
-    const auto seeds = ItemAndMagicFuzzSeeds();
+    auto seeds = ItemAndMagicFuzzSeeds();
+    const auto persons = PersonFuzzSeeds();
     ASSERT_FALSE(seeds.empty());
+    ASSERT_FALSE(persons.empty());
+    seeds.insert(seeds.end(), persons.begin(), persons.end());
     for (const SFuzzSeed& seed : seeds)
     {
         const std::string path = corpus + "/" + seed.target + "/" + seed.name;

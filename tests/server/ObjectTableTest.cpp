@@ -1,6 +1,7 @@
 // The server object's life, its object table, the removal ring and the factory.
 #include "ServerFixture.h"
 #include "server/core/ObjectFactory.h"
+#include "server/world/Person.h"
 
 using servertest::CTestObject;
 using servertest::Log;
@@ -193,11 +194,18 @@ TEST_F(ServerTest, TheFactoryMakesTheFiveKindsAndNothingElse)
     EXPECT_TRUE(m_fake.m_printed.empty());
 
     // Kinds without a maker yet: null, and one line per kind.
-    EXPECT_EQ(CreateServerObject(OBJECT_PERSON), nullptr);
-    EXPECT_EQ(CreateServerObject(OBJECT_PERSON), nullptr);
+    EXPECT_EQ(CreateServerObject(OBJECT_TRIGGER), nullptr);
+    EXPECT_EQ(CreateServerObject(OBJECT_TRIGGER), nullptr);
     EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
-    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 2 are not built yet",
+    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 16 are not built yet",
                                                           "Server: objects of type 4 are not built yet"}));
+
+    // A person comes of its own class.
+    CServerObject* person = CreateServerObject(OBJECT_PERSON);
+    ASSERT_NE(person, nullptr);
+    EXPECT_EQ(person->m_state.m_type, OBJECT_PERSON);
+    EXPECT_NE(dynamic_cast<CPerson*>(person), nullptr);
+    delete person;
 
     PFN_ObjectMaker previous = nullptr;
     ASSERT_TRUE(SetObjectMaker(OBJECT_DOOR, MakeTestDoor, &previous));

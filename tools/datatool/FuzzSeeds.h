@@ -1,5 +1,6 @@
-// The seed corpora of the item and magic fuzz targets, made by the data tool's own
-// writers: each seed is the target's folder, a file name and its bytes.
+// The seed corpora of the item, magic and person script fuzz targets, made by the
+// data tool's own writers: each seed is the target's folder, a file name and its
+// bytes.
 #pragma once
 
 #include <string>
@@ -14,3 +15,5 @@ struct SFuzzSeed
 
 // Seeds of itm_fuzz, mdf_fuzz, magic_script_fuzz and item_class_fuzz.
 std::vector<SFuzzSeed> ItemAndMagicFuzzSeeds();
+// Seeds of person_script_fuzz.
+std::vector<SFuzzSeed> PersonFuzzSeeds();

@@ -295,12 +295,16 @@ int DemoPersons(int argc, char** argv)
     return 0;
 }
 
-// The item and magic fuzz targets' seeds, each in its target's folder of the corpus.
+// The item, magic and person script fuzz targets' seeds, each in its target's
+// folder of the corpus.
 int FuzzSeeds(int argc, char** argv)
 {
     if (argc != 3)
         return Usage();
-    for (const SFuzzSeed& seed : ItemAndMagicFuzzSeeds())
+    std::vector<SFuzzSeed> seeds = ItemAndMagicFuzzSeeds();
+    for (SFuzzSeed& seed : PersonFuzzSeeds())
+        seeds.push_back(std::move(seed));
+    for (const SFuzzSeed& seed : seeds)
     {
         const std::filesystem::path folder = std::filesystem::path(argv[2]) / seed.target;
         std::error_code error;

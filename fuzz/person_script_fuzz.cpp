@@ -1,0 +1,134 @@
+// A person's readers on fuzzed text: the bytes as the person script
+// "scripts\persons\fz.scr", and as the record behind "name:" in the "persons:"
+// section of a level entered with the real person maker, whose script "guard" and
+// resource are sound.
+#include "ClientStandIns.h"
+#include "FakeLocation.h"
+#include "MemoryFileSystem.h"
+#include "runtime/Exception.h"
+#include "runtime/NameTable.h"
+#include "runtime/Services.h"
+#include "runtime/api/EngineApi.h"
+#include "runtime/api/RoleWords.h"
+#include "runtime/api/ServerApi.h"
+#include "server/core/GameServer.h"
+#include "server/core/ServerGlobals.h"
+#include "server/world/Person.h"
+#include "tools/datatool/PersonWriter.h"
+
+#include <cstring>
+#include <string>
+
+extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
+
+namespace
+{
+// One resource, "guard", with every animation and a body of one cell.
+class CGuardData final : public IPersonData
+{
+  public:
+    CGuardData()
+    {
+        for (int n = 0; n < PERSON_ANIMATION_COUNT; ++n)
+        {
+            m_anims[n].m_frameTime = 100;
+            m_anims[n].m_frameCount = 4;
+            m_anims[n].m_speedX = 4.0f;
+            m_anims[n].m_speedY = 3.0f;
+            m_data.m_anims[n] = &m_anims[n];
+        }
+        m_data.m_animMask = 0xFFFF;
+        m_data.m_footprintCount = 1;
+        m_data.m_pFootprint = &m_cell;
+        for (int32_t& sound : m_data.m_sounds)
+            sound = -1;
+    }
+    void LoadSoundShader(SPersonData*) override {}
+    void MarkAllForReload() override {}
+    const char* GetTechName(int32_t) override { return "guard"; }
+    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
+    SPersonData* AcquirePerson(const char* name, int32_t* id) override
+    {
+        const bool guard = name != nullptr && std::strcmp(name, "guard") == 0;
+        if (id != nullptr)
+            *id = guard ? 1 : -1;
+        return guard ? &m_data : nullptr;
+    }
+    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
+    void ReleasePersonById(int32_t) override {}
+    void ReleasePerson(const char*) override {}
+    void ReleaseAll() override {}
+
+  private:
+    SPersonData m_data{};
+    SPersonAnim m_anims[PERSON_ANIMATION_COUNT]{};
+    SCellPoint m_cell{0, 0};
+};
+
+struct SBoundServer
+{
+    SBoundServer()
+    {
+        std::memset(&engine, 0, sizeof(engine));
+        engine.m_pMemoryManager = &heap;
+        engine.m_pFileSystem = &files;
+        engine.m_pLocation = &location;
+        engine.m_pPersonData = &persons;
+        GetServerAPI(&engine, &table);
+        table.m_pfnInit();
+        server = g_pGameServer;
+        skills = new CNameTable(8);
+        for (uint32_t id = 0; id < SKILL_COUNT; ++id)
+            skills->Add(kSkillNames[id], id);
+        engine.m_pSkillNames = skills;
+        files.Add("scripts\\persons\\guard.scr", BuildPersonScript(GuardPersonScript()));
+    }
+
+    CHeapManager heap;
+    testing_support::CMemoryFileSystem files;
+    CFakeLocation location;
+    CGuardData persons;
+    CNameTable* skills = nullptr;
+    SEngineApi engine;
+    SServerApi table{};
+    CGameServer* server = nullptr;
+};
+
+SBoundServer& Bound()
+{
+    static SBoundServer* bound = new SBoundServer;
+    return *bound;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    SBoundServer& bound = Bound();
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    bound.files.Add("scripts\\persons\\fz.scr", bytes);
+    try
+    {
+        CPerson person;
+        SText260 resource;
+        person.ReadScript("fz", &resource);
+        (void)person.GetTradeServices();
+    }
+    catch (const CException&)
+    {
+    }
+    bound.files.Add("levels\\multiplayer\\fz\\fz.sef", "pack: \"fz\"\npersons:\n{\nname: " + bytes + "\n}\n");
+    try
+    {
+        bound.server->EnterLevel("fz", 0);
+        bound.server->Frame();
+    }
+    catch (const CException&)
+    {
+    }
+    for (int32_t id = bound.server->GetFirstObjectId(); id >= 0; id = bound.server->GetNextObjectId(id))
+        if (CPerson* person = CPerson::FromObject(bound.server->Objects().Get(id)))
+            (void)person->GetDisplayName();
+    bound.server->Level().SetDiscardState(1);
+    bound.server->UnloadLevel();
+    return 0;
+}

@@ -1,0 +1,6 @@
+// The tribes' singleton.
+#include "server/rules/Tribes.h"
+
+CTribes* g_pTribes = nullptr;
+
+CTribes::~CTribes() = default;

@@ -1,0 +1,200 @@
+// A living being of a level: the hero, party members, townsfolk and monsters. The
+// animated object is its body; the person adds its rules data (role data, life,
+// mana, action points, effects), its tribe, party links, spells, route, senses and
+// memory, the talk partner, inventories, and the order queue everyone drives it by.
+#pragma once
+
+#include "runtime/Text260.h"
+#include "runtime/api/Records.h"
+#include "runtime/api/RoleWords.h"
+#include "server/rules/Damage.h"
+#include "server/rules/IRoleBearer.h"
+#include "server/world/AnimObject.h"
+#include "server/world/PersonActions.h"
+#include "server/world/PersonRecords.h"
+
+#include <cstdint>
+
+struct SCellGroup;
+struct SPendingPerson;
+struct SWearDesc;
+
+class CPerson final : public CAnimObject, public IRoleBearer
+{
+  public:
+    static constexpr int32_t MAX_EFFECTS = 50;
+    static constexpr int32_t MONSTER_STATS_SIZE = 1536;
+    // Special ids of the effects the person tests itself.
+    static constexpr int32_t IDSPEC_MAX_HEALTH = 22;
+    static constexpr int32_t IDSPEC_SILENCE = 73;
+
+    CPerson();
+    ~CPerson() override;
+
+    // Slots 2 to 6 and 11 to 13; saving and loading (0, 1) and the switches of
+    // turn-based mode (7 to 9) are the base's.
+    void UseObject(CServerObject* target) override;
+    void OnLevelEntered() override;
+    void Update() override;
+    void Release() override;
+    void ReadFromLevel(CScript* script, int32_t id) override;
+    void OnDied() override;
+    void DoHit() override;
+    int32_t SetState(int32_t state, int32_t a, int32_t b) override;
+
+    // The rules object's view of the person.
+    SRoleData* GetRoleData() override { return &m_role; }
+    int32_t GetOwnStateCount() const override { return m_effectCount; }
+    const SRoleState* GetOwnStates() const override { return m_effects; }
+
+    void UpdatePlayer();
+    void UpdateAI();
+    void UpdateNetState();
+    // 0 when the walk's cost ended the turn, else 1.
+    int32_t SpendWalkAP();
+    void EndTurn();
+    void StopActions(bool keepPartner);
+    void ReleaseTalkPartner();
+    const char* GetDisplayName();
+    void LearnSpell(const char* techName);
+    void AddEffect(const SRoleState* record);
+    void RemoveEffect(int32_t index);
+    void SetInjured(bool on);
+    int32_t IsSilenced() const;
+    void OnTimePassed(const SGameTime* now);
+    void SetHP(int32_t hp);
+    void RestoreVitals();
+    void SetAppearance(SWearDesc* first, SWearDesc* second);
+    int32_t GetTradeServices() const;
+    void SetLifeRegenTime(const SGameTime* t) { m_lifeRegenTime = *t; }
+    void SetEnergyRegenTime(const SGameTime* t) { m_energyRegenTime = *t; }
+    void SetEffectClockTime(const SGameTime* t) { m_effectClockTime = *t; }
+    void SetTurnEffectTime(const SGameTime* t) { m_turnEffectTime = *t; }
+    int32_t IsFriendOf(const CPerson* other) const;
+
+    // Orders.
+    void QueueGoTo(int32_t x, int32_t y, bool run);
+    void QueueFacePoint(int32_t px, int32_t py);
+    void QueueFaceDirection(int32_t fineDirection);
+    int32_t ApproachStep(int32_t x, int32_t y);
+    void QueueApproachTarget(const CPerson* target, int32_t reach);
+    void QueueMeleeAttack(const CPerson* target);
+    void QueueRangedAttack(const CPerson* target);
+    void QueueCast(const CPerson* target);
+
+    // The person script, the level's placement record and a pending-person record.
+    void ReadScript(const char* techName, SText260* resourceName);
+    void CreateFromRecord(const SPendingPerson* record);
+    // The hero's travelling state in a savegame (PersonHeroState.cpp). LoadHeroState
+    // reads it and places the hero for its player; a load that takes nothing over
+    // before every block has read uses the two halves: ReadHeroState, false when
+    // the record runs past the stream, and PlaceAsHero.
+    void SaveHeroState(CMemStream* stream);
+    void LoadHeroState(CMemStream* stream, int32_t id);
+    bool ReadHeroState(CMemStream* stream);
+    void PlaceAsHero(int32_t id);
+
+    // The person of an object, null for any other kind.
+    static CPerson* FromObject(CServerObject* object);
+    static CPerson* FindById(int32_t id);
+
+    // The fields, in their order.
+    int32_t m_hasExpiry = 0;
+    SGameTime m_expiryTime{};
+    uint32_t m_weaponImpacts = 0;
+    int32_t m_meleeImpacts[4] = {};
+    int32_t m_meleeImpactCount = 0;
+    int32_t m_meleeImpactCapacity = 4;
+    int32_t m_blowCounter = 0;
+    int32_t m_castThisTurn = 0;
+    SDamageRecord m_lastDamage;
+    int32_t m_hSprite2 = -1;
+    float m_battleMagicUse = 50.0f;
+    int32_t m_escapeHP = 0;
+    int32_t m_healHP = 0;
+    int32_t m_lifeEscape = 5;
+    int32_t m_lifeHealing = 20;
+    int32_t m_allyCommand = 1;
+    int32_t m_fleeing = 1;
+    int32_t m_rangedAttackerId = -1;
+    int32_t m_approachAttacker = 0;
+    int32_t m_wasHurt = 0;
+    int32_t m_seeking = 0;
+    SRememberedPerson m_memory[99] = {};
+    int32_t m_memoryCount = 0;
+    int32_t m_memoryCapacity = 99;
+    SText260 m_spellName;
+    SBattleSpell m_battleSpells[20] = {};
+    int32_t m_battleSpellCount = 0;
+    int32_t m_battleSpellCapacity = 20;
+    const SMagicRecord* m_otherSpells[20] = {};
+    int32_t m_otherSpellCount = 0;
+    int32_t m_otherSpellCapacity = 20;
+    int32_t m_leaderId = -1;
+    int32_t m_leaderHits = 0;
+    int32_t m_followers[4] = {-1, -1, -1, -1};
+    int32_t m_followerCount = 0;
+    int32_t m_maxFollowers = 4;
+    int32_t m_reputationDelta = 0;
+    int32_t m_impact = 0;
+    int32_t m_immortal = 0;
+    SGameTime m_lifeRegenTime{};
+    SGameTime m_energyRegenTime{};
+    SGameTime m_effectClockTime{};
+    SGameTime m_turnEffectTime{};
+    int32_t m_tradePanel[5] = {}; // change, repair, charging, identification, take_off_curse
+    SRoleData m_role{};
+    SRoleState m_effects[MAX_EFFECTS] = {};
+    int32_t m_effectCount = 0;
+    int32_t m_effectCapacity = MAX_EFFECTS;
+    int32_t m_hp = 0;
+    int32_t m_mana = 0;
+    int32_t m_ap = 0;
+    int32_t m_tribe = 0;
+    uint8_t* m_pMonsterStats = nullptr; // the hero's only
+    int32_t m_clientIndex = -1;
+    int32_t m_routeType = 0; // ERouteType
+    int32_t m_routeRadius = 0;
+    SText260 m_routeName;
+    SCellGroup* m_pRoute = nullptr;
+    int32_t m_routeIndex = 0;
+    uint32_t m_routeWaitUntil = 0;
+    int32_t m_routeWaiting = 0;
+    int32_t m_seekTargetId = -1;
+    int32_t m_radiusSee = 0;
+    int32_t m_radiusHear = 0;
+    SSeenPerson m_seen[256] = {};
+    int32_t m_seenCount = 0;
+    int32_t m_seenCapacity = 256;
+    int32_t m_attackTargetId = -1;
+    int32_t m_approachReach = 0;
+    int32_t m_delayMin = 4000;
+    int32_t m_delayMax = 18000;
+    int32_t m_partnerId = -1;
+    int32_t m_busy = 0;
+    int32_t m_talking = 0;
+    SText260 m_dialogName;
+    int32_t m_savedFacing = -1;
+    CPersonActions m_actions;
+    SText260 m_clientAddress;
+    SText260 m_inventoryScript;
+    int32_t m_currentWeapon = 0;
+    int32_t m_currentImpactChoice = 0;
+    int32_t m_tradeMode = 0;
+    int32_t m_awaitingPlayer = 0;
+
+  private:
+    // The senses and the decisions of a person the computer controls.
+    void Senses();
+    void Think();
+    void Die();
+    // The body's cells that still carry its id leave the occupancy grid.
+    void LeaveGrid();
+    void OpenLog(const char* techName, int32_t id);
+    void AcquireResource(const char* resourceName);
+    void SendSound(int32_t sound);
+    int32_t PersonType() const;
+
+    // The resource was acquired by name without an id, and is released by name.
+    SText260 m_resourceByName;
+};

@@ -1,0 +1,179 @@
+// The person's calls into the world around it: the game clock, the item manager's
+// inventories, the turn manager's actor words as far as a person moves them, an
+// item pile opened, and what answers "none" today.
+#include "server/world/PersonLinks.h"
+
+#include "runtime/api/IWearManager.h"
+#include "server/core/GameServer.h"
+#include "server/core/ServerGlobals.h"
+#include "server/items/Inventory.h"
+#include "server/items/ItemManager.h"
+#include "server/rules/TurnManager.h"
+#include "server/world/AnimObject.h"
+
+#include <cstdio>
+
+bool TurnIsOf(int32_t id)
+{
+    if (g_pTurnManager == nullptr || g_pGameServer == nullptr || g_pGameServer->IsTurnBased() == 0)
+        return true;
+    return g_pTurnManager->m_currentActor == id;
+}
+
+int32_t TurnSuspendedActor()
+{
+    return g_pTurnManager != nullptr ? g_pTurnManager->m_suspendedActor : -1;
+}
+
+void TurnResume()
+{
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->Resume(0);
+}
+
+void TurnSuspend()
+{
+    // Nobody acts until the actor's turn is given back.
+    if (g_pTurnManager != nullptr && g_pTurnManager->m_currentActor != -1)
+    {
+        g_pTurnManager->m_suspendedActor = g_pTurnManager->m_currentActor;
+        g_pTurnManager->m_currentActor = -1;
+    }
+}
+
+void TurnEnd()
+{
+    // The actor's turn is over; choosing the next actor is the manager's own frame.
+    if (g_pTurnManager != nullptr)
+    {
+        g_pTurnManager->m_currentActor = -1;
+        g_pTurnManager->m_endPending = 0;
+    }
+}
+
+void TurnMarkStart()
+{
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->m_turnStart = g_frameTime;
+}
+
+// The library keeps no game clock yet.
+bool ClockHasReached(const SGameTime*)
+{
+    return false;
+}
+
+bool ClockSpan(const SGameTime*, const SGameTime*, SGameTime*)
+{
+    return false;
+}
+
+int32_t InventoryCreate()
+{
+    return g_pItemManager != nullptr ? g_pItemManager->CreateInventory() : -1;
+}
+
+void InventoryDelete(int32_t inventory)
+{
+    if (g_pItemManager != nullptr)
+        g_pItemManager->DeleteInventory(&inventory);
+}
+
+void InventoryAddItem(int32_t inventory, const char* techName)
+{
+    if (CInventory* target = g_pItemManager != nullptr ? g_pItemManager->GetInventory(inventory) : nullptr)
+        target->AddItem(techName, nullptr, 1);
+}
+
+void InventoriesFill(int32_t trade, int32_t main, const char* script, int32_t force)
+{
+    if (g_pItemManager != nullptr)
+        g_pItemManager->FillPersonInventories(trade, main, script, force);
+}
+
+int32_t InventoryFromScript(const char* script)
+{
+    if (g_pItemManager == nullptr || script == nullptr)
+        return -1;
+    char path[260];
+    const int length = std::snprintf(path, sizeof(path), "scripts\\inventory\\%s.inv", script);
+    return length > 0 && length < static_cast<int>(sizeof(path))
+               ? g_pItemManager->CreateInventoryFromScript(path)
+               : -1;
+}
+
+bool InventoryWornItems(int32_t equipment, SWearDesc* first, SWearDesc* second)
+{
+    static_assert(sizeof(SWearDesc) == 6 * sizeof(int32_t));
+    return g_pItemManager != nullptr &&
+           g_pItemManager->GetWornItems(equipment, &first->m_stance, &second->m_stance) != 0;
+}
+
+void PartyAddMember(CPerson*) {}
+
+void PartyRemoveMember(CPerson*) {}
+
+void PartyRemoveFollower(CPerson*, CPerson*) {}
+
+void DropItemPile(int32_t, int32_t, int32_t, int32_t*) {}
+
+void ShowDeathMessage(int32_t) {}
+
+int32_t FindClientByPersonId(int32_t)
+{
+    return -1;
+}
+
+int32_t IsClientPerson(int32_t)
+{
+    return 0;
+}
+
+int32_t GetClientImpact(int32_t client)
+{
+    const SClientSlot* slot = g_pGameServer != nullptr ? g_pGameServer->Clients().Get(client) : nullptr;
+    return slot != nullptr ? slot->m_currentImpact : -1;
+}
+
+void TalkToPerson(int32_t, int32_t) {}
+
+void OpenObject(int32_t client, int32_t objectId)
+{
+    // An item pile opens in the client's panels. A trigger zone would run its click
+    // script first; none stands in a level yet.
+    CServerObject* object = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(objectId) : nullptr;
+    SClientSlot* slot =
+        client >= 0 && g_pGameServer != nullptr ? g_pGameServer->Clients().Get(client) : nullptr;
+    if (object == nullptr || slot == nullptr || (object->m_state.m_type & 0x3e) != OBJECT_ITEM)
+        return;
+    slot->QueueActivization(ACT_OPEN_OBJECT, objectId);
+    slot->m_openContainer = object->m_state.m_inventoryId;
+    slot->m_openContainerWindow = 0;
+    slot->m_objectOpen = 1;
+}
+
+int32_t DynamicTechNameId(const char*)
+{
+    return -1;
+}
+
+void ShareExperience(int32_t, int32_t) {}
+
+void UpdateMonsterStatistics(int32_t, const char*) {}
+
+int32_t ChooseAttackState(int32_t, uint32_t)
+{
+    return PERSON_STATE_ATTACK_0;
+}
+
+int32_t CanKnowSpell(int32_t, int32_t, int32_t)
+{
+    return 1;
+}
+
+void SendGameEvent(int32_t, const char*, int32_t) {}
+
+bool FindApproachCell(CServerObject*, int32_t, int32_t, SCellPoint*)
+{
+    return false;
+}
