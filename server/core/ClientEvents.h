@@ -27,3 +27,28 @@ enum EClientEvent : int32_t
     CEVENT_QUERY_PATH_COST = 19,
     CEVENT_TITLES_DONE = 20,
 };
+
+class CPerson;
+struct SClientSlot;
+
+// One event as it reached the server, with the client's slot and person: the
+// person is null when the slot's person id names no person.
+struct SClientEvent
+{
+    int32_t client;
+    int32_t type;
+    int32_t a;
+    int32_t b;
+    int32_t c;
+    SClientSlot* slot;
+    int32_t personId;
+    CPerson* person;
+};
+
+// A client's cost query the path finder turned away, answered in a later frame.
+struct SPathQuery
+{
+    int32_t pending = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+};

@@ -203,8 +203,6 @@ void CGameServer::ResetGame()
     m_level.SetDiscardState(1);
 }
 
-void CGameServer::SpawnClient(int32_t) {}
-
 int32_t* CGameServer::GetClientFrameRecord(int32_t)
 {
     return nullptr;
@@ -225,8 +223,6 @@ int32_t CGameServer::ListZombieObjects(int32_t* ids)
     return m_objects.ListZombies(ids);
 }
 
-void CGameServer::ClientDisconnect(int32_t) {}
-
 int32_t CGameServer::GetObjectNameId(int32_t id)
 {
     CServerObject* object = m_objects.Get(id);
@@ -242,13 +238,6 @@ int32_t CGameServer::GetObjectNameKind(int32_t id)
 int32_t CGameServer::GetObjectCount()
 {
     return m_objects.Count();
-}
-
-void CGameServer::OnClientEvent(int32_t, int32_t type, int32_t, int32_t, int32_t)
-{
-    // The other events come with the world; until then they do nothing.
-    if (type == CEVENT_TITLES_DONE)
-        m_endSequence.OnTitlesDone();
 }
 
 int32_t CGameServer::GetObjectStates(int32_t, SObjectState* out)

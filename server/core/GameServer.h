@@ -9,14 +9,19 @@
 #pragma once
 
 #include "runtime/NameTable.h"
+#include "runtime/api/CellPoint.h"
 #include "runtime/api/IGameServer.h"
 #include "runtime/api/Records.h"
+#include "server/core/ClientEvents.h"
 #include "server/core/ClientSlots.h"
 #include "server/core/EndSequence.h"
 #include "server/core/FreeCellSearch.h"
 #include "server/core/Level.h"
 #include "server/core/LevelCache.h"
 #include "server/core/ObjectTable.h"
+
+class CMagicObject;
+class CPerson;
 
 class CGameServer final : public IGameServer
 {
@@ -44,6 +49,27 @@ class CGameServer final : public IGameServer
     int32_t GetPartyLevel() const { return m_partyLevel; }
     void SetPostLoad() { m_postLoad = 1; }
     int32_t GetFocusedObjectId() const { return m_focusedObjectId; }
+
+    // A click of the player in this frame; triggers read it.
+    int32_t GetClickFlag() const { return m_clickFlag; }
+    // Cost queries the path finder turned away in an earlier frame.
+    void AnswerPathQueries();
+
+    // A new hero for the client on the cell, from the role data the client sent
+    // (held to a hero's limits first); its id, -1 when none could be made.
+    int32_t CreatePlayerPerson(int32_t x, int32_t y, int32_t direction, int32_t client);
+    // The cell a spawning player arrives on near the entrance cell.
+    SCellPoint FindSpawnCell(int32_t x, int32_t y);
+    // The followers of a placed party member take their places near it.
+    void PlaceFollowers(CPerson* leader, int32_t oldLeaderId, int32_t x, int32_t y, int32_t direction);
+    // A spell launched into the world; null when nothing of it stands alone.
+    CMagicObject* CastMagic(const char* spellName, CPerson* caster, CServerObject* target, int32_t delay,
+                            int32_t toX, int32_t toY, int32_t fromX, int32_t fromY);
+    // Client requests whose work belongs to the casting, trade and item-use parts.
+    void RequestCast(int32_t client, int32_t a, int32_t b, int32_t c, int32_t type);
+    void RunTradeService(int32_t client, int32_t service, int32_t price);
+    void TakeOffAndPay(int32_t client, int32_t itemId, int32_t price);
+    void PrepareItemUse(int32_t client, int32_t itemId);
 
     int32_t GetObjectFlags(int32_t id) override;
     void ResetGame() override;
@@ -117,6 +143,19 @@ class CGameServer final : public IGameServer
     void EnterFromFiles(const char* name);
     // An area transition the client library left in the start information.
     void RunAreaTransition();
+    // The client events, one each (ClientEvents.cpp).
+    void OnMove(const SClientEvent& event);
+    void OnUse(const SClientEvent& event);
+    void OnEndTurn(const SClientEvent& event);
+    void OnOpenPanel(const SClientEvent& event);
+    void OnUseItem(const SClientEvent& event);
+    void OnCancel(const SClientEvent& event);
+    void OnRest(const SClientEvent& event);
+    void OnQueryPathCost(const SClientEvent& event);
+    void AnswerPathCost(CPerson* person, int32_t x, int32_t y);
+    // The party member that waited for the client, placed at the entrance; null
+    // when there is none it may take.
+    CPerson* SpawnPartyMember(int32_t client, const SEntrancePoint& entrance);
 
     // Parts, in the order they are made: each later one keeps a reference to the
     // earlier ones it works on.
@@ -138,6 +177,8 @@ class CGameServer final : public IGameServer
     int32_t m_lastGlobalMapTarget[2] = {-1, -1};
     // A click of the player this frame; the dynamic tech names.
     int32_t m_clickFlag = 0;
+    // Each client's newest cost query that waits for the path finder.
+    SPathQuery m_pathQueries[CClientSlots::MAX_CLIENTS];
     CNameTable m_dynamicTechNames{8};
     // The object under the player's focus this frame, -1 for none.
     int32_t m_focusedObjectId = -1;

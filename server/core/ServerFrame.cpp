@@ -37,6 +37,8 @@ void CGameServer::Frame()
     // Deferrable searches share one budget of popped cells per frame.
     if (g_pPathFinder != nullptr)
         g_pPathFinder->BeginFrame();
+    // Cost queries turned away last frame ask first, keeping their place.
+    AnswerPathQueries();
     // The one-time pass after a level was entered or a game loaded.
     if (m_postLoad)
     {

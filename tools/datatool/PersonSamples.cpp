@@ -82,6 +82,8 @@ FileMap BuildSampleWearSet(const SSampleWearSet& set)
         entry.shadowHeight = H;
         entry.originX = set.bodyOriginX;
         entry.originY = set.bodyOriginY;
+        entry.speedX = set.speedX;
+        entry.speedY = set.speedY;
         entry.frameData = std::string(8, '\x11');
         had.entries.push_back(entry);
         if (set.withBody)

@@ -40,6 +40,8 @@ struct SSampleWearSet
     uint32_t frameWidth = 8;
     uint32_t frameHeight = 8;
     std::vector<SSampleAnimation> animations = {{0x4, 1}, {0x10, 2}, {0x10000, 8}};
+    // Pixels a frame of every animation, sideways and up or down (0: it cannot walk).
+    float speedX = 0.0f, speedY = 0.0f;
     bool withBody = true;
     bool withArmor = true;
     std::string armorItem = "ITEM_LEATHER";

@@ -266,7 +266,12 @@ int DemoPersons(int argc, char** argv)
     SSampleWearSet hero;
     hero.frameWidth = 24;
     hero.frameHeight = 32;
-    hero.animations = {{0x4, 1}, {0x10, 4}, {0x10000, 8}};
+    // The hero stands, walks and runs in real time as in turn-based mode, and can
+    // be hurt and die (a player who leaves dies).
+    hero.animations = {{0x1, 1},  {0x4, 1},   {0x10, 4},  {0x20, 4},
+                       {0x80, 3}, {0x100, 4}, {0x200, 4}, {0x10000, 8}};
+    hero.speedX = 4.0f;
+    hero.speedY = 3.0f;
     hero.armorItem = "ITEM_LEATHER_ARMOR";
     hero.armorRect = {6, 10, 18, 22};
     hero.armorLayers = {3, 3, 1, 3, 3};
