@@ -16,6 +16,9 @@ namespace
 {
 SEngineApi* s_pEngine = nullptr;
 constexpr int32_t MAX_OBJECTS = 256;
+// Pixels of a cell of the level grid: the line ends with the cell a body stands on.
+constexpr int32_t CELL_WIDTH = 12;
+constexpr int32_t CELL_HEIGHT = 9;
 
 const char* ResourceName(const SObjectState& state)
 {
@@ -41,12 +44,13 @@ void Cmd_Objects(CArgList*)
         if (state == nullptr)
             continue;
         char line[512];
-        std::snprintf(
-            line, sizeof(line),
-            "headless_objects: %d type 0x%x \"%s\" at %d %d animation %d direction %d values %d %d %d %d %d",
-            state->m_id, static_cast<unsigned>(state->m_type), ResourceName(*state), state->m_x, state->m_y,
-            state->m_animation, state->m_direction, state->m_values[0], state->m_values[1],
-            state->m_values[2], state->m_values[3], state->m_values[4]);
+        std::snprintf(line, sizeof(line),
+                      "headless_objects: %d type 0x%x \"%s\" at %d %d animation %d direction %d "
+                      "values %d %d %d %d %d cell %d,%d",
+                      state->m_id, static_cast<unsigned>(state->m_type), ResourceName(*state), state->m_x,
+                      state->m_y, state->m_animation, state->m_direction, state->m_values[0],
+                      state->m_values[1], state->m_values[2], state->m_values[3], state->m_values[4],
+                      state->m_x / CELL_WIDTH, state->m_y / CELL_HEIGHT);
         RecordEvent("%s", line);
         PrintConsoleLine(line);
     }

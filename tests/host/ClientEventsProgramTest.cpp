@@ -43,10 +43,13 @@ TEST(ClientEventsProgramTest, TheHeroWalksToTheClickedCellAndAClickOffTheLevelLe
     ASSERT_NE(next, std::string::npos) << out;
     EXPECT_EQ(out.compare(next, 13, " at cell 6,6\n"), 0) << out.substr(next, 40);
     EXPECT_EQ(CountOf(out, " at cell 6,6"), 1u) << out;
+    // The object list names the cell by the same divisions.
     std::smatch hero;
-    const std::regex line("headless_objects: 1 type 0x42 \"\" at (\\d+) (\\d+) ");
+    const std::regex line("headless_objects: 1 type 0x42 \"[^\"]*\" at (\\d+) (\\d+) .* cell (\\d+),(\\d+)\n");
     ASSERT_TRUE(std::regex_search(out, hero, line)) << out;
     EXPECT_EQ(std::stoi(hero[1]) / 12, 6) << hero[0];
     EXPECT_EQ(std::stoi(hero[2]) / 9, 6) << hero[0];
+    EXPECT_EQ(hero[3], "6") << hero[0];
+    EXPECT_EQ(hero[4], "6") << hero[0];
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
