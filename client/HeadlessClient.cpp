@@ -2,11 +2,12 @@
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessData.h"
 #include "client/HeadlessGame.h"
-#include "client/HeadlessObjects.h"
 #include "client/HeadlessInput.h"
+#include "client/HeadlessObjects.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessStartArea.h"
+#include "client/HeadlessWorld.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
 #include "runtime/ArgList.h"
@@ -190,6 +191,7 @@ void Client_Init()
     RegisterHeadlessPersonCommands(s_pEngine);
     RegisterHeadlessDataCommands(s_pEngine);
     RegisterHeadlessInputCommands(s_pEngine);
+    RegisterHeadlessWorldCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
 }
 

@@ -4,6 +4,7 @@
 #include "client/HeadlessDialog.h"
 #include "client/HeadlessInput.h"
 #include "client/HeadlessServices.h"
+#include "client/HeadlessWorld.h"
 
 #include <cstdio>
 #include <cstring>
@@ -238,11 +239,13 @@ void CHeadlessGame::SetMonsterStatistics(int32_t count, const uint16_t*, const u
 void CHeadlessGame::AddQuestBaseline(const SDiaryQuest* quest)
 {
     RecordEvent("QuestBaseline %d", quest ? quest->m_questId : -1);
+    HeadlessWorldQuests(1, quest);
 }
 
-void CHeadlessGame::UpdateQuests(int32_t count, const SDiaryQuest*)
+void CHeadlessGame::UpdateQuests(int32_t count, const SDiaryQuest* quests)
 {
     RecordEvent("UpdateQuests %d", count);
+    HeadlessWorldQuests(count, quests);
 }
 
 void CHeadlessGame::SetRoleStates(int32_t count, const SRoleState*)
@@ -291,11 +294,14 @@ int32_t CHeadlessGame::IsWearQueryPending()
 void CHeadlessGame::SetWeather(int32_t weather)
 {
     RecordEvent("Weather %d", weather);
+    HeadlessWorldWeather(weather);
 }
 
 void CHeadlessGame::SyncGameTime(const SGameTimeSync* time)
 {
     RecordEvent("GameTime %d", time ? time->m_year : -1);
+    if (time != nullptr)
+        HeadlessWorldTime(*time);
 }
 
 void CHeadlessGame::SetDialogData(const SDialogState* state)
@@ -405,5 +411,7 @@ void CHeadlessGame::ClearGameState()
         name = SObjectName{};
     m_items.clear();
     m_itemBaselines.clear();
+    // So does the diary: a joining client receives it whole again.
+    HeadlessWorldClear();
     RecordEvent("ClearGameState");
 }

@@ -19,6 +19,7 @@
 #include "runtime/ExecContext.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/NameTable.h"
+#include "runtime/SaveFile.h"
 #include "runtime/Services.h"
 #include "runtime/TextParser.h"
 #include "runtime/api/CVarManager.h"
@@ -34,10 +35,6 @@
 
 namespace
 {
-constexpr int SAVE_HEADER_SIZE = 104;
-constexpr int SAVE_VERSION_OFFSET = 20;
-constexpr int SAVE_VERSION = 17;
-
 IGameServer* Game()
 {
     return g_serverApi.m_pGameServer;
@@ -52,6 +49,21 @@ void SetIntOnly(CCVar* var, int value)
 {
     if (var != nullptr)
         var->m_nValue = value;
+}
+
+// The bytes of a disk file; false when it cannot be opened or read whole.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out)
+{
+    std::FILE* file = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return false;
+    uint8_t chunk[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof(chunk), file)) != 0)
+        out->insert(out->end(), chunk, chunk + read);
+    const bool whole = std::ferror(file) == 0;
+    std::fclose(file);
+    return whole;
 }
 
 // A file name given on the console: one plain name inside its folder.
@@ -97,26 +109,25 @@ void Cmd_ClientSpawn(CArgList* args)
     SetExecContext(context);
 }
 
+// The whole file is checked before anything of the game changes: a file that
+// would not load leaves the game running as it was.
 void Cmd_GameLoad(CArgList* args)
 {
     if (g_pNetServer == nullptr)
         return;
     if (args->m_count < 1)
         return;
-    const std::string disk = plat::ResolveExistingPath(FormatTemp("Saves\\slot%d.sav", args->GetInt(0)));
-    std::FILE* file = disk.empty() ? nullptr : std::fopen(disk.c_str(), "rb");
-    if (file == nullptr)
+    const std::string name = FormatTemp("Saves\\slot%d.sav", args->GetInt(0));
+    std::vector<uint8_t> bytes;
+    std::string reason = "no such file";
+    if (ReadWholeFile(plat::ResolveExistingPath(name.c_str()), &bytes) &&
+        CheckSaveFile(bytes.data(), bytes.size(), &reason))
+        reason.clear();
+    if (!reason.empty())
+    {
+        HostPrint("Can't load \"%s\": %s", name.c_str(), reason.c_str());
         return;
-    uint8_t header[SAVE_HEADER_SIZE] = {};
-    const std::size_t read = std::fread(header, 1, sizeof(header), file);
-    std::fclose(file);
-    // A file too short to hold the version is no savegame.
-    if (read < SAVE_VERSION_OFFSET + 4)
-        return;
-    const uint32_t version =
-        header[20] | header[21] << 8 | header[22] << 16 | static_cast<uint32_t>(header[23]) << 24;
-    if (version != SAVE_VERSION)
-        return;
+    }
     SetIntOnly(gv_is_multiplayer, 0);
     SetIntOnly(gv_in_game, 1);
     SetIntOnly(gv_change_location, 1);

@@ -19,10 +19,11 @@
 // | 56-59         | short           | -               | -               |
 // | bytes 240-281 | 42 raw bytes    | -               | -               |
 //
-// SDiaryQuest: long w (bits 0-10 quest id; 11-21 parent, 2047 none; 22-29 state;
-// bit 30 no extra byte; bit 31 second date); byte extra unless bit 30; only
-// without a parent: the first date (short year, bytes month, day, hour, minute)
-// and, with bit 31, the second date the same way.
+// SDiaryQuest: long w (bits 0-10 quest id; 11-21 stage, 2047 for the quest's own
+// record; 22-29 order; bit 30 no city; bit 31 closed); byte city unless bit 30;
+// only for a quest's own record: the opening date (short year, bytes month, day,
+// hour, minute) and, with bit 31, the closing date the same way. Kept: the order
+// travels in its low 8 bits, so a closed quest's 510 arrives as 254.
 //
 // SGameTimeSync, 13 bytes as they lie: u16 year; u8 month, day, weekday, hour,
 // minute, second, running; f32 speed at byte 9.
@@ -126,9 +127,9 @@ void ReadDate(CMsgBuffer& msg, SGameTime* date)
     date->m_minute = msg.ReadByte();
 }
 
-constexpr uint32_t QUEST_NO_PARENT = 2047;
-constexpr uint32_t QUEST_NO_EXTRA = 1u << 30;
-constexpr uint32_t QUEST_SECOND_DATE = 1u << 31;
+constexpr uint32_t QUEST_OWN_RECORD = 2047;
+constexpr uint32_t QUEST_NO_CITY = 1u << 30;
+constexpr uint32_t QUEST_CLOSED = 1u << 31;
 constexpr int PAIRS_OFFSET = 1;      // the length byte comes first, at record byte 180
 constexpr int MAX_PACKED_TEXT = 255; // lengths travel as one byte
 } // namespace
@@ -193,22 +194,21 @@ void ReadRoleData(CMsgBuffer& msg, SRoleData* data, ERoleDataForm form)
 
 void WriteDiaryQuest(CMsgBuffer& msg, const SDiaryQuest& quest)
 {
-    uint32_t parent =
-        quest.m_parentId < 0 ? QUEST_NO_PARENT : static_cast<uint32_t>(quest.m_parentId) & 0x7ff;
+    uint32_t parent = quest.m_stageId < 0 ? QUEST_OWN_RECORD : static_cast<uint32_t>(quest.m_stageId) & 0x7ff;
     uint32_t w = (static_cast<uint32_t>(quest.m_questId) & 0x7ff) | (parent << 11) |
-                 ((static_cast<uint32_t>(quest.m_state) & 0xff) << 22);
-    if (quest.m_noExtraByte)
-        w |= QUEST_NO_EXTRA;
-    if (quest.m_hasSecondDate)
-        w |= QUEST_SECOND_DATE;
+                 ((static_cast<uint32_t>(quest.m_order) & 0xff) << 22);
+    if (quest.m_noCity)
+        w |= QUEST_NO_CITY;
+    if (quest.m_state)
+        w |= QUEST_CLOSED;
     msg.WriteLong(static_cast<int32_t>(w));
-    if (!quest.m_noExtraByte)
-        msg.WriteByte(quest.m_extraValue);
-    if (parent == QUEST_NO_PARENT)
+    if (!quest.m_noCity)
+        msg.WriteByte(quest.m_cityId);
+    if (parent == QUEST_OWN_RECORD)
     {
-        WriteDate(msg, quest.m_firstDate);
-        if (quest.m_hasSecondDate)
-            WriteDate(msg, quest.m_secondDate);
+        WriteDate(msg, quest.m_opened);
+        if (quest.m_state)
+            WriteDate(msg, quest.m_closed);
     }
 }
 
@@ -217,17 +217,17 @@ void ReadDiaryQuest(CMsgBuffer& msg, SDiaryQuest* quest)
     uint32_t w = static_cast<uint32_t>(msg.ReadLong());
     uint32_t parent = (w >> 11) & 0x7ff;
     quest->m_questId = static_cast<int32_t>(w & 0x7ff);
-    quest->m_parentId = parent == QUEST_NO_PARENT ? -1 : static_cast<int32_t>(parent);
-    quest->m_state = static_cast<int32_t>((w >> 22) & 0xff);
-    quest->m_noExtraByte = (w & QUEST_NO_EXTRA) ? 1 : 0;
-    quest->m_hasSecondDate = (w & QUEST_SECOND_DATE) ? 1 : 0;
-    if (!quest->m_noExtraByte)
-        quest->m_extraValue = msg.ReadByte();
-    if (parent == QUEST_NO_PARENT)
+    quest->m_stageId = parent == QUEST_OWN_RECORD ? -1 : static_cast<int32_t>(parent);
+    quest->m_order = static_cast<int32_t>((w >> 22) & 0xff);
+    quest->m_noCity = (w & QUEST_NO_CITY) ? 1 : 0;
+    quest->m_state = (w & QUEST_CLOSED) ? 1 : 0;
+    if (!quest->m_noCity)
+        quest->m_cityId = msg.ReadByte();
+    if (parent == QUEST_OWN_RECORD)
     {
-        ReadDate(msg, &quest->m_firstDate);
-        if (quest->m_hasSecondDate)
-            ReadDate(msg, &quest->m_secondDate);
+        ReadDate(msg, &quest->m_opened);
+        if (quest->m_state)
+            ReadDate(msg, &quest->m_closed);
     }
 }
 

@@ -5,10 +5,9 @@
 
 #include "platform/Path.h"
 #include "runtime/ByteReader.h"
+#include "runtime/Deflate.h"
 #include "runtime/Services.h"
 #include "runtime/api/IFileSystem.h"
-
-#include <zlib.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -34,7 +33,7 @@ int64_t RoundedCapacity(uint32_t bytes)
            CMemStream::RESERVE_STEP;
 }
 
-const int kZlibLevels[4] = {0, 1, Z_DEFAULT_COMPRESSION, 9};
+const int kZlibLevels[4] = {0, 1, 6, 9};
 
 SPoint s_point;
 char s_staticString[CMemStream::STATIC_STRING_SIZE];
@@ -297,7 +296,7 @@ int CMemStream::WriteCompressed(CMemStream& source, int levelIndex)
     int32_t position = static_cast<int32_t>(m_position);
     uint32_t raw = source.m_pData != nullptr ? source.m_size : 0;
     int64_t room = static_cast<int64_t>(raw) + raw / 10 + 20;
-    int64_t bound = static_cast<int64_t>(compressBound(raw)) + 8;
+    int64_t bound = static_cast<int64_t>(ZlibBound(raw)) + 8;
     if (room < bound)
         room = bound;
     if (position < 0 || position + room > MAX_STREAM_BYTES)
@@ -305,11 +304,10 @@ int CMemStream::WriteCompressed(CMemStream& source, int levelIndex)
     if (Reserve(static_cast<uint32_t>(position + room)) == nullptr)
         return 0;
     StoreU32(m_pData + position, raw);
-    int level = levelIndex >= 0 && levelIndex < 4 ? kZlibLevels[levelIndex] : Z_DEFAULT_COMPRESSION;
-    uLongf packed = static_cast<uLongf>(m_capacity - position - 8);
-    static const Bytef kNothing = 0;
-    int rc = compress2(m_pData + position + 8, &packed, raw != 0 ? source.m_pData : &kNothing, raw, level);
-    if (rc != Z_OK)
+    int level = levelIndex >= 0 && levelIndex < 4 ? kZlibLevels[levelIndex] : 6;
+    const std::size_t packed =
+        ZlibCompress(source.m_pData, raw, m_pData + position + 8, m_capacity - position - 8, level);
+    if (packed == 0)
     {
         Release();
         return 0;
@@ -339,15 +337,13 @@ int CMemStream::ReadCompressed(CMemStream& destination)
         destination.Release();
         return 0;
     }
-    uLongf unpacked = raw;
-    int rc = Z_DATA_ERROR;
+    bool whole = false;
     if (destination.Reserve(static_cast<uint32_t>(end)) != nullptr || end == 0)
     {
-        static Bytef s_sink;
-        Bytef* out = destination.m_pData != nullptr ? destination.m_pData + destination.m_size : &s_sink;
-        rc = uncompress(out, &unpacked, m_pData + m_position, packed);
+        uint8_t* out = destination.m_pData != nullptr ? destination.m_pData + destination.m_size : nullptr;
+        whole = ZlibDecompress(m_pData + m_position, packed, out, raw);
     }
-    if (rc != Z_OK || unpacked != raw)
+    if (!whole)
     {
         destination.Release();
         return 0;

@@ -95,16 +95,17 @@ struct SGameTimeSync
 #pragma pack(pop)
 static_assert(sizeof(SGameTimeSync) == 13);
 
+// A quest of the diary or one of its stages, as the diary keeps, saves and sends it.
 struct SDiaryQuest
 {
     int32_t m_questId;
-    int32_t m_parentId; // -1 none
-    int32_t m_hasSecondDate;
-    int32_t m_noExtraByte;
-    int32_t m_state;
-    SGameTime m_firstDate;
-    SGameTime m_secondDate;
-    int32_t m_extraValue;
+    int32_t m_stageId; // -1 for the quest's own record
+    int32_t m_state;   // 0 open, 1 closed
+    int32_t m_noCity;  // 1 for a quest without a city
+    int32_t m_order;   // of a quest record; 0 for stages
+    SGameTime m_opened;
+    SGameTime m_closed; // 0 while open
+    int32_t m_cityId;   // -1 for none
 };
 static_assert(sizeof(SDiaryQuest) == 88);
 

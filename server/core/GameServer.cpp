@@ -16,7 +16,10 @@
 #include "runtime/api/Records.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/ClientEvents.h"
+#include "server/core/Diary.h"
+#include "server/core/GameClock.h"
 #include "server/core/ServerGlobals.h"
+#include "server/core/Weather.h"
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
@@ -63,12 +66,20 @@ void CGameServer::Init()
     m_objects.AddListener(g_pRoleSystem);
     g_pScriptVars = RequireSingleton(SYS_NEW CScriptVariables, "the script variables");
     g_pDialogServer = RequireSingleton(SYS_NEW CBDialogServer, "the dialog server");
+    g_pWeather = RequireSingleton(SYS_NEW CWeather, "the weather");
+    g_pGameClock = RequireSingleton(SYS_NEW CGameClock, "the game clock");
     g_pItemManager = RequireSingleton(SYS_NEW CItemManager, "the item manager");
+    g_pDiary = RequireSingleton(SYS_NEW CDiary, "the quest diary");
     m_turnBased = 0;
     m_turnBasedRequest = 0;
     m_postLoad = 0;
     m_endSequence.Reset();
     m_dynamicTechNames.LoadSDB("sdb\\persons\\dynamictechnames.sdb");
+    const SGameTime start = gv_addon != nullptr && gv_addon->m_nValue != 0
+                                ? SGameTime{1126, 12, 10, 0, 8, 0, 0, 0}
+                                : SGameTime{1124, 5, 11, 0, 6, 12, 0, 0};
+    g_pGameClock->SetTime(&start);
+    g_pGameClock->Start();
     SeedRandom(plat::TimeGetTime());
     m_level.SetRegenerationTime(SGameTime{});
     m_level.SetRegenerationFlag(0);
@@ -82,15 +93,21 @@ void CGameServer::Shutdown()
         return;
     m_dynamicTechNames.Clear();
     m_objects.ReleaseAll();
+    // A hero no client took is outside the table.
+    m_party.ReleaseAll();
     m_clients.DeleteAll();
     m_level.FreeCellGroups();
     m_levelCache.Clear();
     m_level.ClearEntrances();
     g_pPathFinder->Free();
+    if (g_pGameClock != nullptr)
+        g_pGameClock->ClearAlarms();
     g_pDialogServer->CloseAll();
     // The singletons go in their fixed order: random persons, diary, rules object,
     // turn manager, tribes, path finder, script variables, clock, weather, dialog
     // server, item manager.
+    delete g_pDiary;
+    g_pDiary = nullptr;
     m_objects.RemoveListener(g_pRoleSystem);
     delete g_pRoleSystem;
     g_pRoleSystem = nullptr;
@@ -98,6 +115,10 @@ void CGameServer::Shutdown()
     g_pPathFinder = nullptr;
     delete g_pScriptVars;
     g_pScriptVars = nullptr;
+    delete g_pGameClock;
+    g_pGameClock = nullptr;
+    delete g_pWeather;
+    g_pWeather = nullptr;
     delete g_pDialogServer;
     g_pDialogServer = nullptr;
     delete g_pItemManager;
@@ -110,21 +131,26 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
 {
     if (!loadSavedGame && !IsPlainPathComponent(name, MAX_LEVEL_NAME))
         throw CException(FormatTemp("Can't open file '%s'", name != nullptr ? name : ""));
-    // Regeneration counts from the game clock's time once the clock exists.
     m_objects.ResetIds();
     m_level.SetDiscardState(0);
     m_level.SetRandomLocation(0);
-    m_level.SetRegenerationTime(SGameTime{});
+    SGameTime now{};
+    if (g_pGameClock != nullptr)
+        g_pGameClock->GetTime(&now);
+    m_level.SetRegenerationTime(now);
     m_clickFlag = 0;
     ReloadAttackSounds();
     if (g_pRoleSystem != nullptr)
         g_pRoleSystem->Reset();
+    // A refused savegame leaves no level: there are no core scripts to open.
+    bool entered = true;
     if (loadSavedGame)
-        ClientPrint("Server: saved games are not built yet");
+        entered = EnterFromSave(name);
     else
         EnterFromFiles(name);
     ResetTorch();
-    m_level.LoadCoreScripts();
+    if (entered)
+        m_level.LoadCoreScripts();
     m_level.SetPeriodicScripts(0);
     m_postLoad = 1;
 }
@@ -197,8 +223,11 @@ void CGameServer::ResetGame()
     UnloadLevel();
     if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
         g_pEngine->m_pfnResetSounds();
+    if (g_pDiary != nullptr)
+        g_pDiary->Clear();
     g_pScriptVars->LoadDeclarations("scripts\\dialogs_special\\tarvo_vars.scr");
     m_clients.SetNextSpawnEntrance("0");
+    m_party.ReleaseAll();
     m_levelCache.Clear();
     m_level.SetDiscardState(1);
 }

@@ -3,8 +3,9 @@
 // objects of the level and their ids; the level its name, entrances, cell groups
 // and core scripts; the level cache the states of levels left; the client slots
 // the connected players and the next spawn entrance; the end sequence a script's
-// titles; the free-cell search its rings. The server object itself keeps the
-// frame's order, the turn-based mode and the few words of the game as a whole.
+// titles; the free-cell search its rings; the party the persons that travel with
+// the hero. The server object itself keeps the frame's order, the turn-based mode
+// and the few words of the game as a whole.
 // Operations whose subsystems the library does not hold yet answer "nothing there".
 #pragma once
 
@@ -19,6 +20,7 @@
 #include "server/core/Level.h"
 #include "server/core/LevelCache.h"
 #include "server/core/ObjectTable.h"
+#include "server/core/Party.h"
 
 class CMagicObject;
 class CPerson;
@@ -39,6 +41,7 @@ class CGameServer final : public IGameServer
     CClientSlots& Clients() { return m_clients; }
     CEndSequence& EndSequence() { return m_endSequence; }
     CFreeCellSearch& FreeCells() { return m_freeCells; }
+    CParty& Party() { return m_party; }
 
     // Turn-based reconcile: with force the mode is entered at once; otherwise the
     // frame's request decides.
@@ -49,6 +52,26 @@ class CGameServer final : public IGameServer
     int32_t GetPartyLevel() const { return m_partyLevel; }
     void SetPostLoad() { m_postLoad = 1; }
     int32_t GetFocusedObjectId() const { return m_focusedObjectId; }
+
+    // The savegame of a slot (the console's "game_save"). Any failure writes
+    // nothing and says so; an earlier file of the slot stays as it was.
+    void SaveGame(const char* description, int32_t slot);
+    // The savegame of a slot into a server ResetGame has just emptied: false when
+    // the file or one of its blocks is refused, and then nothing of it is taken.
+    bool LoadGame(int32_t slot);
+
+    // The party list (CParty does the work).
+    void AddPartyMember(CPerson* person) { m_party.Add(person); }
+    void RemovePartyMember(CPerson* person) { m_party.Remove(person); }
+    int32_t IsPartyMember(const CPerson* person) const { return m_party.IsMember(person); }
+    int32_t FindPartyMemberOfClient(const SClientSlot* slot) const
+    {
+        return m_party.FindMemberOfClient(slot);
+    }
+    int32_t PlacePartyMember(CPerson* member, int32_t x, int32_t y, int32_t direction)
+    {
+        return m_party.Place(member, x, y, direction);
+    }
 
     // A click of the player in this frame; triggers read it.
     int32_t GetClickFlag() const { return m_clickFlag; }
@@ -141,6 +164,9 @@ class CGameServer final : public IGameServer
     void EnterRealTime();
     // The level's objects, entrances and groups from its files or from the cache.
     void EnterFromFiles(const char* name);
+    // The level of the savegame whose slot the name spells in digits; false when
+    // there is none to load.
+    bool EnterFromSave(const char* name);
     // An area transition the client library left in the start information.
     void RunAreaTransition();
     // The client events, one each (ClientEvents.cpp).
@@ -156,6 +182,8 @@ class CGameServer final : public IGameServer
     // The party member that waited for the client, placed at the entrance; null
     // when there is none it may take.
     CPerson* SpawnPartyMember(int32_t client, const SEntrancePoint& entrance);
+    // A client's rest (the clock runs fast until the minutes are over) or waking.
+    void OnRestEvent(int32_t client, int32_t type, int32_t minutes);
 
     // Parts, in the order they are made: each later one keeps a reference to the
     // earlier ones it works on.
@@ -165,6 +193,7 @@ class CGameServer final : public IGameServer
     CClientSlots m_clients{m_objects, m_level};
     CEndSequence m_endSequence{m_clients};
     CFreeCellSearch m_freeCells{m_objects};
+    CParty m_party{m_objects};
 
     // Init has run; the turn-based request of the current frame and the mode.
     int32_t m_initialised = 0;

@@ -1,7 +1,10 @@
 // The server table's operations on the client state, the items, the weather and
 // the clock; the dialog's are GameServerDialog.cpp. Each answers "nothing there"
 // while the part that owns the work is not in the library.
+#include "server/core/Diary.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
+#include "server/core/Weather.h"
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
 #include "server/script/ScriptVariables.h"
@@ -51,7 +54,12 @@ CVarTable* CGameServer::GetVariables()
     return g_pScriptVars;
 }
 
-void CGameServer::TestWeather() {}
+// The console's test of the second weather kind.
+void CGameServer::TestWeather()
+{
+    if (g_pWeather != nullptr)
+        g_pWeather->SetWeather(0x10002);
+}
 
 int32_t CGameServer::PollActivizationMessages(int32_t, int32_t*, int32_t*)
 {
@@ -68,14 +76,14 @@ int32_t CGameServer::PollMonsterStatistics(int32_t, uint16_t*, uint16_t*)
     return 0;
 }
 
-int32_t CGameServer::GetQuestBaselines(SDiaryQuest*)
+int32_t CGameServer::GetQuestBaselines(SDiaryQuest* buffer)
 {
-    return 0;
+    return g_pDiary != nullptr ? g_pDiary->GetBaselines(buffer) : 0;
 }
 
-int32_t CGameServer::GetQuestUpdates(SDiaryQuest*)
+int32_t CGameServer::GetQuestUpdates(SDiaryQuest* buffer)
 {
-    return 0;
+    return g_pDiary != nullptr ? g_pDiary->GetUpdates(buffer) : 0;
 }
 
 int32_t CGameServer::PollRoleStates(int32_t, const SRoleState**, int32_t*)
@@ -100,23 +108,29 @@ void CGameServer::SetClientGameState(int32_t, int32_t) {}
 
 void CGameServer::OnWearQuery(int32_t) {}
 
-int32_t CGameServer::UpdateWeather(const SGameTime*, int32_t* changed)
+int32_t CGameServer::UpdateWeather(const SGameTime* time, int32_t* changed)
 {
+    if (g_pWeather != nullptr)
+        return g_pWeather->Update(time, changed);
     if (changed)
-        *changed = 0;
+        *changed = -1;
     return 0;
 }
 
 int32_t CGameServer::GetWeather()
 {
-    return 0;
+    return g_pWeather != nullptr ? g_pWeather->GetWeather() : 0;
 }
 
-void CGameServer::ForceGameTimeSync() {}
-
-int32_t CGameServer::GetGameTimeSync(SGameTimeSync*)
+void CGameServer::ForceGameTimeSync()
 {
-    return 0;
+    if (g_pGameClock != nullptr)
+        g_pGameClock->RequestTimeSync();
+}
+
+int32_t CGameServer::GetGameTimeSync(SGameTimeSync* out)
+{
+    return g_pGameClock != nullptr ? g_pGameClock->GetTimeSync(out) : 0;
 }
 
 int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)

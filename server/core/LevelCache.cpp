@@ -17,10 +17,12 @@
 #include "runtime/FormatTemp.h"
 #include "runtime/MemStream.h"
 #include "runtime/api/LocationMap.h"
+#include "server/core/GameClock.h"
 #include "server/core/Level.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
+#include "server/core/Weather.h"
 #include "server/world/PathFinder.h"
 
 #include <cstring>
@@ -44,6 +46,23 @@ std::string CacheKey(const char* name)
 bool IsStored(const CServerObject& object)
 {
     return (object.m_state.m_type & 0x38) != 0 && object.m_isZombie == 0;
+}
+// Whether the regeneration interval (days, of which every 30 are a span's month)
+// has passed since the stored time; now receives the clock's time. Without the
+// game clock no level is due.
+bool RegenerationDue(const SGameTime& stored, SGameTime* now)
+{
+    if (g_pGameClock == nullptr)
+        return false;
+    const int32_t interval =
+        gv_items_regenerate_interval != nullptr ? gv_items_regenerate_interval->m_nValue : 7;
+    SGameTime span{};
+    span.m_month = interval / 30;
+    span.m_day = interval % 30;
+    SGameTime due = stored;
+    g_pGameClock->Add(&due, &span);
+    g_pGameClock->GetTime(now);
+    return g_pGameClock->HasReached(&due, now) != 0;
 }
 } // namespace
 
@@ -112,18 +131,28 @@ int32_t CLevelCache::Restore(const char* name, int32_t dropWorldItems)
 
     g_pLocation->Load(name);
     g_pPathFinder->Init(g_pLocation);
+    if (g_pWeather != nullptr)
+        g_pWeather->LevelEntered(static_cast<int32_t>(g_pLocation->GetWeather()));
     m_level.ReadSectionsForRestore(name);
 
-    // Without the game clock no level is due to regenerate; a level that
-    // regenerated on its last visit keeps the time it did.
+    // A level that regenerated on its last visit does not on this one and keeps
+    // the time it did; otherwise it does once the interval has passed since the
+    // stored time, and then counts from now.
+    m_level.SetRegenerationFlag(0);
     if (state.FindBlock("BT_RGINF"))
     {
         const int32_t storedFlag = state.ReadLong(0);
         SGameTime storedTime{};
-        if (state.Read(&storedTime, sizeof(storedTime)) == sizeof(storedTime) && storedFlag != 0)
+        SGameTime now{};
+        const bool whole = state.Read(&storedTime, sizeof(storedTime)) == sizeof(storedTime);
+        if (whole && storedFlag != 0)
             m_level.SetRegenerationTime(storedTime);
+        else if (whole && RegenerationDue(storedTime, &now))
+        {
+            m_level.SetRegenerationFlag(1);
+            m_level.SetRegenerationTime(now);
+        }
     }
-    m_level.SetRegenerationFlag(0);
 
     if (state.FindBlock("BT_ENTS "))
         RestoreObjects(state, dropWorldItems);

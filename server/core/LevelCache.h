@@ -30,6 +30,17 @@ class CLevelCache
     // The packed state kept for a level (any case of its name), null when none.
     CMemStream* Find(const char* name) const;
     int32_t Count() const { return static_cast<int32_t>(m_entries.Count()); }
+    // Every kept state with its name as the cache keys it (folded), in the table's
+    // listing order.
+    template <typename F> void ForEach(F visit) const
+    {
+        const char** names = nullptr;
+        uintptr_t* values = nullptr;
+        const uint32_t count = m_entries.GetAll(&names, &values);
+        for (uint32_t i = 0; i < count; ++i)
+            visit(names[i], *reinterpret_cast<const CMemStream*>(values[i]));
+        CStrHash::FreeKeyValueArrays(&names, &values, count);
+    }
     void Clear();
 
   private:

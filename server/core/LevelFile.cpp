@@ -15,6 +15,7 @@
 #include "server/core/ObjectTable.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerSettings.h"
+#include "server/core/Weather.h"
 #include "server/world/PathFinder.h"
 #include "server/world/Person.h"
 
@@ -61,7 +62,8 @@ void CLevel::Load(const char* name)
 {
     g_pLocation->Load(name);
     g_pPathFinder->Init(g_pLocation);
-    // The weather takes the location's weather here once the library keeps it.
+    if (g_pWeather != nullptr)
+        g_pWeather->LevelEntered(static_cast<int32_t>(g_pLocation->GetWeather()));
     CScript script;
     try
     {

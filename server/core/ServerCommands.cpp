@@ -4,16 +4,25 @@
 #include "server/core/ServerCommands.h"
 
 #include "runtime/ArgList.h"
+#include "runtime/CVarList.h"
+#include "runtime/api/CVarFlags.h"
 #include "runtime/api/CmdSystem.h"
+#include "runtime/api/StringTables.h"
 #include "server/core/ClientCalls.h"
+#include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/world/PathFinder.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
 {
+// The interface text that refuses a save during turn-based rounds.
+constexpr uint32_t TEXT_NO_SAVE_IN_TURNS = 299;
+
 struct SServerCommand
 {
     const char* name;
@@ -68,7 +77,38 @@ void Cmd_HeadlessPath(CArgList* args)
     ClientPrint("%s", line.c_str());
 }
 
+// A slot of the console: 1 to 4 digits.
+bool IsSlotText(const char* text)
+{
+    const size_t length = std::strlen(text);
+    return length >= 1 && length <= 4 && std::strspn(text, "0123456789") == length;
+}
+
+// "game_save <description> <slot>": a single-player game, outside turn-based
+// mode, into "Saves\slot%d.sav".
+void Cmd_GameSave(CArgList* args)
+{
+    if (gv_is_multiplayer != nullptr && gv_is_multiplayer->m_nValue != 0)
+        return;
+    if (args->m_count < 2 || !IsSlotText(args->GetString(1)))
+    {
+        ClientPrint("usage: game_save <description> <slot>");
+        return;
+    }
+    if (g_pGameServer == nullptr)
+        return;
+    if (g_pGameServer->IsTurnBased())
+    {
+        INameTable* texts = g_pEngine != nullptr ? g_pEngine->m_pUserInterfaceTexts : nullptr;
+        const char* refusal = texts != nullptr ? texts->GetNamePtr(TEXT_NO_SAVE_IN_TURNS) : nullptr;
+        ClientShowMessage("", refusal != nullptr ? refusal : "", 1);
+        return;
+    }
+    g_pGameServer->SaveGame(args->GetString(0), std::atoi(args->GetString(1)));
+}
+
 constexpr SServerCommand kCommands[] = {
+    {"game_save", Cmd_GameSave, CVAR_SERVER},
     {"headless_path", Cmd_HeadlessPath, 0},
 };
 } // namespace

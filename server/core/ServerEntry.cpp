@@ -4,6 +4,7 @@
 #include "runtime/CVarList.h"
 #include "runtime/api/ServerApi.h"
 #include "runtime/api/Timer.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerCommands.h"
 #include "server/core/ServerGlobals.h"
@@ -33,9 +34,11 @@ void ServerApi_Shutdown()
     ScriptFreeBuiltins();
 }
 
-// The game clock advances here first once the library keeps one.
+// The game clock advances first, so the frame sees the time of this pass.
 void ServerApi_Frame(CTimer* timer)
 {
+    if (g_pGameClock != nullptr)
+        g_pGameClock->Advance();
     g_frameTime = timer->GetTime();
     if (g_pGameServer != nullptr)
         g_pGameServer->Frame();

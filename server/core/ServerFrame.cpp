@@ -4,10 +4,14 @@
 #include "runtime/FormatTemp.h"
 #include "runtime/api/GameStartInfo.h"
 #include "server/core/ClientCalls.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
+#include "server/core/Weather.h"
 #include "server/items/ItemManager.h"
+#include "server/rules/ServerRoleSystem.h"
 #include "server/world/PathFinder.h"
+#include "server/world/Person.h"
 
 #include <cstring>
 
@@ -16,14 +20,15 @@ namespace
 // The first person named "Hero" has hit points left.
 bool HeroLives(CObjectTable& objects)
 {
-    const CServerObject* hero = nullptr;
+    const CPerson* hero = nullptr;
     objects.ForEach(
         [&hero](CServerObject& object)
         {
-            if (hero == nullptr && object.IsPerson() && std::strcmp(object.m_techName.c_str(), "Hero") == 0)
-                hero = &object;
+            const CPerson* person = hero == nullptr ? CPerson::FromObject(&object) : nullptr;
+            if (person != nullptr && std::strcmp(person->m_techName.c_str(), "Hero") == 0)
+                hero = person;
         });
-    return hero != nullptr && hero->m_state.m_values[0] > 0;
+    return hero != nullptr && hero->m_hp > 0;
 }
 
 CGameStartInfo* StartInfo()
@@ -49,8 +54,14 @@ void CGameServer::Frame()
     m_turnBasedRequest = 0;
     if (g_pItemManager != nullptr)
         g_pItemManager->RegenerateInventories();
+    // The game time of this frame, for the objects and the rules object alike.
+    SGameTime now{};
+    if (g_pGameClock != nullptr)
+        g_pGameClock->GetTime(&now);
     // Objects added with a higher id are updated in this frame, removed ones skipped.
     m_objects.ForEach([](CServerObject& object) { object.Update(); });
+    if (g_pRoleSystem != nullptr)
+        g_pRoleSystem->SetGameTime(now);
     // Finished objects leave, then the turn-based mode follows this frame's request.
     m_objects.FlushRemovals();
     SetTurnBased(0);
@@ -74,6 +85,12 @@ void CGameServer::RunAreaTransition()
     SGameTime time{};
     if (start == nullptr || !start->GetTime(&time))
         return;
+    // A new game or an arrival from the global map brings its own time, and the
+    // weather starts clear there.
+    if (g_pGameClock != nullptr)
+        g_pGameClock->SetTime(&time);
+    if (g_pWeather != nullptr)
+        g_pWeather->Reset();
     start->GetTransitionTarget(m_lastGlobalMapTarget);
     const char* area = start->GetAreaName();
     ExecuteServerLine(

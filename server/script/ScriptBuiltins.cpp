@@ -8,6 +8,7 @@
 #include "runtime/StrHash.h"
 #include "runtime/api/VarTable.h"
 #include "server/script/DialogServer.h"
+#include "server/script/DiaryBuiltins.h"
 
 CStrHash* g_pBuiltinIds = nullptr;
 CPairArray* g_pBuiltinFuncs = nullptr;
@@ -83,6 +84,7 @@ void ScriptRegisterBuiltins()
     ScriptRegisterBuiltin("D_CloseDialog", BUILTIN_D_CLOSE_DIALOG, Builtin_D_CloseDialog);
     ScriptRegisterBuiltin("D_Answer", BUILTIN_D_ANSWER, Builtin_D_Answer);
     ScriptRegisterBuiltin("D_PlaySound", BUILTIN_D_PLAY_SOUND, Builtin_D_PlaySound);
+    ScriptRegisterDiaryBuiltins();
 }
 
 void ScriptFreeBuiltins()

@@ -157,7 +157,7 @@ TEST(LocationProgramTest, TheDemoLocationAtTheTerminal)
         "location demo: ",
         "pack demo, folder levels\\multiplayer\\demo\n",
         "grid 8 x 6 cells (16 x 12 sub-cells), map 768 x 432\n",
-        "weather 0x10001, flags 0x1\n",
+        "weather 0x10001, flags 0x0\n",
         "descriptions 1, objects 2, animated 1\n",
         "Can't open file '..\\demo'\n",
         "Can't open file 'levels\\multiplayer\\nowhere\\nowhere.sef'\n",

@@ -4,6 +4,8 @@
 #include "TestSupport.h"
 
 #include "platform/Socket.h"
+#include "runtime/MemStream.h"
+#include "runtime/SaveFile.h"
 
 #include <gtest/gtest.h>
 
@@ -112,14 +114,25 @@ TEST(NetworkProgramTest, HostCommandsOnTheGameFolder)
     dir.Write("scripts/magic.scr", "magic: \"Fire\"\n{\n    school \"ELEMENTALS\"\n}\nmagic: \"Air\"\n{\n}\n");
     dir.Write("magic/Fire.mdf", std::string(28, '\0'));
     dir.Write("magic/Air.mdf", std::string(28, '\0'));
-    std::string header(104, '\0');
+    const uint16_t when[8] = {};
+    uint8_t head[SAVE_HEADER_SIZE];
+    WriteSaveHeader(MakeSaveHeader("test", when), head);
+    const std::string header(reinterpret_cast<const char*>(head), SAVE_HEADER_SIZE);
     auto save = [&](int version, std::size_t size)
     {
         std::string bytes = header;
         bytes[20] = static_cast<char>(version);
         return bytes.substr(0, size);
     };
-    dir.Write("Saves/slot1.sav", save(17, 104));
+    // A whole file for slot 1: the host checks all of it before it loads.
+    CBlockStream body;
+    body.BeginBlock("BT_INFO ");
+    body.EndBlock();
+    CMemStream file;
+    file.Write(head, SAVE_HEADER_SIZE);
+    file.WriteCompressed(body, 3);
+    file.WriteLong(0);
+    dir.Write("Saves/slot1.sav", std::string(reinterpret_cast<const char*>(file.GetData()), file.GetSize()));
     dir.Write("Saves/slot2.sav", save(16, 104));
     dir.Write("Saves/slot3.sav", save(17, 20));
 
@@ -140,6 +153,9 @@ TEST(NetworkProgramTest, HostCommandsOnTheGameFolder)
     EXPECT_TRUE(dir.Exists("Video/a"));
     EXPECT_EQ(dir.Read("Video/a"), "VID");
     // Versions 16 and a file of 20 bytes change nothing; 17 loads slot 1.
+    EXPECT_TRUE(Has(result, "Can't load \"Saves\\slot2.sav\": version 16")) << result.output;
+    EXPECT_TRUE(Has(result, "Can't load \"Saves\\slot3.sav\": not a savegame")) << result.output;
+    EXPECT_TRUE(Has(result, "Can't load \"Saves\\slot7.sav\": no such file")) << result.output;
     const std::size_t first = result.output.find("d_location is \"\"");
     EXPECT_NE(first, std::string::npos) << result.output;
     EXPECT_NE(result.output.find("d_location is \"1\"", first), std::string::npos) << result.output;

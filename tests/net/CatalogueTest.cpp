@@ -65,14 +65,14 @@ SDiaryQuest SampleQuest()
 {
     SDiaryQuest quest{};
     quest.m_questId = 5;
-    quest.m_parentId = -1;
-    quest.m_state = 2;
-    quest.m_extraValue = 9;
-    quest.m_firstDate.m_year = 1200;
-    quest.m_firstDate.m_month = 3;
-    quest.m_firstDate.m_day = 4;
-    quest.m_firstDate.m_hour = 5;
-    quest.m_firstDate.m_minute = 6;
+    quest.m_stageId = -1;
+    quest.m_order = 2;
+    quest.m_cityId = 9;
+    quest.m_opened.m_year = 1200;
+    quest.m_opened.m_month = 3;
+    quest.m_opened.m_day = 4;
+    quest.m_opened.m_hour = 5;
+    quest.m_opened.m_minute = 6;
     return quest;
 }
 
@@ -98,9 +98,9 @@ TEST(CatalogueTest, ServerMessageGoldenBytes)
     item.m_number = 6;
     item.m_quantity = 1;
     SDiaryQuest child = SampleQuest();
-    child.m_parentId = 3;
-    child.m_noExtraByte = 1;
-    child.m_hasSecondDate = 1; // a quest with a parent carries no dates even so
+    child.m_stageId = 3;
+    child.m_noCity = 1;
+    child.m_state = 1; // a stage carries no dates even when closed
     int32_t zombieIds[] = {1, 2}, zombieFlags[] = {0x10, 0x20}, itemZombies[] = {7, 8};
     SRoleState state{4, -2, 0x8001, 5, 0xfffe};
     uint16_t first[6] = {1, 2, 3, 4, 5, 6}, second[3] = {7, 8, 9};
@@ -263,9 +263,9 @@ TEST(CatalogueTest, ReadersGiveBackWhatWasWritten)
 {
     auto msg = NewBuffer();
     SDiaryQuest quest = SampleQuest();
-    quest.m_hasSecondDate = 1;
-    quest.m_secondDate = quest.m_firstDate;
-    quest.m_secondDate.m_minute = 59;
+    quest.m_state = 1;
+    quest.m_closed = quest.m_opened;
+    quest.m_closed.m_minute = 59;
     WriteDiaryQuest(*msg, quest);
     SDialogState dialog = SampleDialog();
     WriteDialogState(*msg, dialog);
@@ -274,10 +274,10 @@ TEST(CatalogueTest, ReadersGiveBackWhatWasWritten)
 
     SDiaryQuest q{};
     ReadDiaryQuest(*msg, &q);
-    EXPECT_EQ(q.m_parentId, -1);
-    EXPECT_EQ(q.m_extraValue, 9);
-    EXPECT_EQ(q.m_secondDate.m_minute, 59);
-    EXPECT_EQ(q.m_firstDate.m_year, 1200);
+    EXPECT_EQ(q.m_stageId, -1);
+    EXPECT_EQ(q.m_cityId, 9);
+    EXPECT_EQ(q.m_closed.m_minute, 59);
+    EXPECT_EQ(q.m_opened.m_year, 1200);
     SDialogState d;
     ASSERT_TRUE(ReadDialogState(*msg, &d));
     EXPECT_EQ(0, std::memcmp(&d, &dialog, sizeof(d)));

@@ -44,7 +44,7 @@ class LoopbackGameTest : public ::testing::TestWithParam<int>
         m_world.m_game.m_items.push_back(item);
         SDiaryQuest quest{};
         quest.m_questId = 42;
-        quest.m_parentId = -1;
+        quest.m_stageId = -1;
         m_world.m_game.m_quests.push_back(quest);
         m_server = std::make_unique<CNetServer>();
         m_client = std::make_unique<CNetClient>();

@@ -93,7 +93,7 @@ class CFakeLocation final : public CLocationMap
     const char* GetName() override { return m_name.c_str(); }
     const char* GetFolder() override { return m_folder.c_str(); }
     SMapCell** GetCellColumns() override { return m_columnPointers.data(); }
-    uint32_t GetFlags() override { return 0; }
+    uint32_t GetFlags() override { return m_flags; }
     // Cells outside the grid read 0 and take nothing, so that a stray test fails
     // by its result rather than by a crash.
     uint32_t TestCellFlags(int32_t x, int32_t y, uint32_t kinds) override
@@ -136,6 +136,7 @@ class CFakeLocation final : public CLocationMap
     std::string m_name;
     std::string m_folder;
     uint32_t m_weather = 0;
+    uint32_t m_flags = 0; // bit 0: an indoor location
 
   private:
     bool Within(int32_t x, int32_t y) const

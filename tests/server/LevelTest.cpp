@@ -393,7 +393,9 @@ TEST_F(LevelTest, TheRawStateOfALevel)
     AddSef("one", sef);
     Server().EnterLevel("one", 0);
     Server().UnloadLevel();
-    const std::string want = Block("BT_PNAME", U32(0)) + Block("BT_RGINF", U32(0) + std::string(32, '\0')) +
+    // Regeneration counts from the game clock's time at the entry: the start date.
+    const std::string start = U32(1124) + U32(5) + U32(11) + U32(0) + U32(6) + U32(12) + U32(0) + U32(0);
+    const std::string want = Block("BT_PNAME", U32(0)) + Block("BT_RGINF", U32(0) + start) +
                              Block("BT_ENTS ", U32(OBJECT_DOOR) + Str("Gate") + U32(7) + U32(2) + U32(1));
     EXPECT_EQ(RawState("one"), want);
 }

@@ -1,0 +1,111 @@
+// The party list and the placement of its members in a level.
+#include "server/core/Party.h"
+
+#include "server/core/ClientSlot.h"
+#include "server/world/Person.h"
+
+#include <algorithm>
+#include <cstring>
+
+CParty::CParty(CObjectTable& objects) : m_objects(objects) {}
+
+CParty::~CParty()
+{
+    ReleaseAll();
+}
+
+// The table's listeners are few: the party is one only while it has members.
+void CParty::Add(CPerson* person)
+{
+    if (person == nullptr || IsMember(person) || m_count >= CAPACITY)
+        return;
+    if (m_count == 0 && !m_objects.AddListener(this))
+        return;
+    m_members[m_count++] = person;
+}
+
+void CParty::Remove(CPerson* person)
+{
+    CPerson** end = m_members + m_count;
+    CPerson** found = std::find(m_members, end, person);
+    if (found == end)
+        return;
+    std::copy(found + 1, end, found);
+    m_members[--m_count] = nullptr;
+    if (m_count == 0)
+        m_objects.RemoveListener(this);
+}
+
+int32_t CParty::IsMember(const CPerson* person) const
+{
+    return std::find(m_members, m_members + m_count, person) != m_members + m_count ? 1 : 0;
+}
+
+CPerson* CParty::Get(int32_t index) const
+{
+    return index >= 0 && index < m_count ? m_members[index] : nullptr;
+}
+
+int32_t CParty::FindMemberOfClient(const SClientSlot* slot) const
+{
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        const CPerson* member = m_members[i];
+        if (member->m_awaitingPlayer != 0 ||
+            (slot != nullptr && std::strcmp(member->m_clientAddress.c_str(), slot->m_address.c_str()) == 0))
+            return i;
+    }
+    return -1;
+}
+
+int32_t CParty::Place(CPerson* member, int32_t x, int32_t y, int32_t direction)
+{
+    const int32_t id = m_objects.AllocId();
+    if (member == nullptr || id < 0)
+        return -1;
+    // Its cells go while they still carry its old id.
+    member->UnmarkCells();
+    member->Reset(id);
+    member->m_actions.Clear();
+    const bool awaited = member->m_awaitingPlayer != 0;
+    if (awaited)
+        member->SetCell(member->m_cellX, member->m_cellY, member->GetCoarseDirection());
+    else
+        member->SetCell(x, y, direction);
+    member->m_awaitingPlayer = 0;
+    if (!m_objects.Register(id, member))
+        return -1;
+    if (awaited)
+        member->OnLevelEntered();
+    member->UpdateNetState();
+    return id;
+}
+
+void CParty::ReleaseAll()
+{
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        CPerson* member = m_members[i];
+        if (m_objects.Get(member->m_state.m_id) == member)
+            continue;
+        member->Release();
+        delete member;
+    }
+    std::fill(m_members, m_members + CAPACITY, nullptr);
+    if (m_count != 0)
+        m_objects.RemoveListener(this);
+    m_count = 0;
+}
+
+void CParty::OnObjectRemoved(int32_t id)
+{
+    const CServerObject* leaving = m_objects.Get(id);
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        if (static_cast<const CServerObject*>(m_members[i]) == leaving)
+        {
+            Remove(m_members[i]);
+            return;
+        }
+    }
+}
