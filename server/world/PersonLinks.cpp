@@ -4,6 +4,7 @@
 #include "server/world/PersonLinks.h"
 
 #include "runtime/api/IWearManager.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/items/Inventory.h"
@@ -57,15 +58,22 @@ void TurnMarkStart()
         g_pTurnManager->m_turnStart = g_frameTime;
 }
 
-// The library keeps no game clock yet.
-bool ClockHasReached(const SGameTime*)
+bool ClockHasReached(const SGameTime* due)
 {
-    return false;
+    if (g_pGameClock == nullptr || due == nullptr)
+        return false;
+    SGameTime now{};
+    g_pGameClock->GetTime(&now);
+    return g_pGameClock->HasReached(due, &now) != 0;
 }
 
-bool ClockSpan(const SGameTime*, const SGameTime*, SGameTime*)
+bool ClockSpan(const SGameTime* now, const SGameTime* from, SGameTime* span)
 {
-    return false;
+    if (g_pGameClock == nullptr || now == nullptr || from == nullptr || span == nullptr)
+        return false;
+    *span = *now;
+    g_pGameClock->Subtract(span, from);
+    return true;
 }
 
 int32_t InventoryCreate()

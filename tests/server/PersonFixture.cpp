@@ -4,6 +4,7 @@
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/Script.h"
+#include "server/core/GameClock.h"
 #include "server/core/ServerGlobals.h"
 #include "server/rules/Tribes.h"
 
@@ -23,6 +24,9 @@ SSefEntry Placement(const std::string& name, int32_t x, int32_t y, const std::st
 void PersonTest::SetUp()
 {
     ServerTest::SetUp();
+    // The person tests run on a clock of their own, or on none.
+    delete g_pGameClock;
+    g_pGameClock = nullptr;
     m_fake.m_engine.m_pPersonData = &m_personData;
     m_fake.m_engine.m_pSkillNames = m_skills.Make();
     m_fake.m_engine.m_pMagicData = &m_magic;
@@ -39,6 +43,7 @@ void PersonTest::TearDown()
         delete person;
     }
     g_pTribes = nullptr;
+    g_pGameClock = nullptr;
     g_pTurnManager = nullptr;
     // Turn-based mode leaves the shared animation globals of real time behind.
     g_walkAnimation = 5;

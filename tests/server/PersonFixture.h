@@ -5,6 +5,7 @@
 
 #include "PersonFakes.h"
 #include "ServerFixture.h"
+#include "server/core/GameClock.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/Person.h"
 #include "tools/datatool/LocationWriter.h"
@@ -47,6 +48,8 @@ class PersonTest : public servertest::ServerTest
     CSkillNames m_skills;
     CFakeMagicData m_magic;
     CFakeTribes m_tribes;
+    // A game clock of the calendar, standing until a test sets its time.
+    CGameClock m_clock;
     CTurnManager m_turns;
     std::vector<CPerson*> m_loose;
 };

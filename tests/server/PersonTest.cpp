@@ -5,6 +5,7 @@
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
+#include "server/core/GameClock.h"
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/Tribes.h"
 #include "server/script/DialogServer.h"
@@ -171,22 +172,33 @@ TEST_F(PersonLevelTest, TheSpeakerOfAnOpenDialogClosesItAndDiesAFrameLater)
     EXPECT_EQ(Person(0)->m_personState, PERSON_STATE_DIE);
 }
 
-// Without a game clock no time passes: nothing expires and no turns go by.
-TEST_F(PersonLevelTest, WithoutACalendarNoTimePasses)
+TEST_F(PersonLevelTest, AnExpiredPersonDiesUnlessImmortal)
 {
-    EnterTown({Placement("guard", 2, 2)});
-    CPerson* guard = Person(0);
-    guard->m_hasExpiry = 1;
-    guard->m_expiryTime = SGameTime{};
-    guard->m_hp = 50;
-    const SRoleState poison = {0, 5, 0, 0, 0};
-    guard->AddEffect(&poison);
-    const SGameTime later = Time(11, 6, 15, 0);
-    guard->OnTimePassed(&later);
-    Frames(3);
-    EXPECT_EQ(guard->m_hp, 50);
-    EXPECT_EQ(guard->m_effects[0].m_value, 5);
-    EXPECT_NE(guard->m_personState, PERSON_STATE_DIE);
+    g_pGameClock = &m_clock;
+    EnterTown({Placement("guard", 2, 2), Placement("guard", 8, 2)});
+    for (int32_t id : {0, 1})
+    {
+        Person(id)->m_hasExpiry = 1;
+        Person(id)->m_expiryTime = Time(12, 0, 0, 0);
+    }
+    Person(1)->m_immortal = 1;
+    const SGameTime before = Time(11, 23, 59, 59);
+    m_clock.SetTime(&before);
+    Frame();
+    EXPECT_GT(Person(0)->m_hp, 0);
+    const SGameTime due = Time(12, 0, 0, 0);
+    m_clock.SetTime(&due);
+    Frame();
+    EXPECT_EQ(Person(0)->m_hp, 0);
+    EXPECT_GT(Person(1)->m_hp, 0);
+    Frame();
+    EXPECT_EQ(Person(0)->m_personState, PERSON_STATE_DIE);
+    EXPECT_NE(Person(1)->m_personState, PERSON_STATE_DIE);
+    // An immortal one already without life gets 0.
+    Person(1)->m_hp = -5;
+    Person(1)->m_personState = PERSON_STATE_DIE; // keeps it from dying in this frame
+    Frame();
+    EXPECT_EQ(Person(1)->m_hp, 0);
 }
 
 TEST_F(PersonLevelTest, AWalkWithoutAWayDropsTheOrdersAndTheComputersActionPoints)
@@ -316,6 +328,65 @@ TEST_F(PersonLevelTest, EffectsInjuryAndSilence)
     for (int i = 0; i < 60; ++i)
         guard->AddEffect(&other);
     EXPECT_EQ(guard->m_effectCount, CPerson::MAX_EFFECTS);
+}
+
+TEST_F(PersonLevelTest, DamageOverTimeCountsTurnsOfTheCalendar)
+{
+    EnterTown({Placement("guard", 2, 2)});
+    CPerson* guard = Person(0);
+    guard->m_hp = 50;
+    const SRoleState poison = {0, 5, 0, 0, 0};
+    const SRoleState burning = {0, 4, 0x10, 0, 0};
+    guard->AddEffect(&poison);
+    guard->AddEffect(&burning);
+    // No calendar, no time.
+    const SGameTime later = Time(11, 6, 15, 0);
+    guard->OnTimePassed(&later);
+    EXPECT_EQ(guard->m_hp, 50);
+
+    g_pGameClock = &m_clock;
+    const SGameTime start = Time(11, 6, 12, 0);
+    guard->SetTurnEffectTime(&start);
+    const SGameTime soon = Time(11, 6, 12, 59);
+    guard->OnTimePassed(&soon); // less than one turn of 60 seconds
+    EXPECT_EQ(guard->m_hp, 50);
+    EXPECT_EQ(guard->m_turnEffectTime.m_minute, 12);
+    guard->OnTimePassed(&later); // three turns take three points of each
+    EXPECT_EQ(guard->m_hp, 44);
+    EXPECT_EQ(guard->m_effects[0].m_value, 2);
+    EXPECT_EQ(guard->m_effects[1].m_value, 1);
+    EXPECT_EQ(guard->m_turnEffectTime.m_minute, 15);
+    // With the add-on rules a record of flag 0x10 burns its whole value each turn
+    // and keeps it; the spent poison goes.
+    gv_addon->SetInt(1);
+    const SGameTime after = Time(11, 6, 17, 0);
+    guard->OnTimePassed(&after);
+    EXPECT_EQ(guard->m_hp, 44 - 2 - 2);
+    ASSERT_EQ(guard->m_effectCount, 1);
+    EXPECT_EQ(guard->m_effects[0].m_value, 1);
+
+    // Kept: the years and months of the span are not counted. From 11 May to
+    // 19 July (69 days) is a span of two months and ten days: only the ten count.
+    const SGameTime july = SGameTime{1124, 7, 19, 0, 6, 17, 0, 0};
+    SGameTime span = july;
+    m_clock.Subtract(&span, &after);
+    ASSERT_EQ(span.m_month, 2);
+    const int32_t turns = (span.m_day * 24 + span.m_hour) * 60 + span.m_minute;
+    ASSERT_EQ(turns, 10 * 24 * 60);
+    guard->m_hp = 100000;
+    guard->OnTimePassed(&july);
+    EXPECT_EQ(guard->m_hp, 100000 - turns);
+    // An immortal person keeps its life; healing still raises it.
+    guard->m_immortal = 1;
+    const SGameTime august = SGameTime{1124, 8, 1, 0, 0, 0, 0, 0};
+    const int32_t hp = guard->m_hp;
+    guard->OnTimePassed(&august);
+    EXPECT_EQ(guard->m_hp, hp);
+    EXPECT_EQ(guard->m_turnEffectTime.m_month, 8);
+    guard->SetHP(hp - 5);
+    EXPECT_EQ(guard->m_hp, hp);
+    guard->SetHP(hp + 5);
+    EXPECT_EQ(guard->m_hp, hp + 5);
 }
 
 TEST_F(PersonLevelTest, ASpellIsLearnedOnceAndOnlyWithinTheSchoolsMasks)
