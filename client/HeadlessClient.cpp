@@ -1,6 +1,7 @@
 // The headless stand-in for the client library: it binds like the real one, prints
 // console output on the terminal and takes console lines typed there.
 #include "client/HeadlessData.h"
+#include "client/HeadlessDialog.h"
 #include "client/HeadlessGame.h"
 #include "client/HeadlessInput.h"
 #include "client/HeadlessObjects.h"
@@ -192,6 +193,7 @@ void Client_Init()
     RegisterHeadlessDataCommands(s_pEngine);
     RegisterHeadlessInputCommands(s_pEngine);
     RegisterHeadlessWorldCommands(s_pEngine);
+    RegisterHeadlessDialogCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
 }
 

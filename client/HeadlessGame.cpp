@@ -92,6 +92,7 @@ void CHeadlessGame::OnFrameReceived()
     std::snprintf(line, sizeof(line), "Headless client: joined the game as client %d", m_clientNumber);
     PrintConsoleLine(line);
     HeadlessInputJoined();
+    HeadlessDialogJoined();
 }
 
 void CHeadlessGame::SetTurnBased(int32_t turnBased)
@@ -318,7 +319,7 @@ void CHeadlessGame::SetDialogData(const SDialogState* state)
 
 int32_t CHeadlessGame::GetDlgClick()
 {
-    return 0;
+    return TakeDialogClick();
 }
 
 int32_t CHeadlessGame::GetDlgAck()
@@ -399,6 +400,7 @@ void CHeadlessGame::OnGameStatus()
 {
     m_awaitingFirstFrame = true;
     HeadlessInputJoinStarted();
+    HeadlessDialogJoinStarted();
     RecordEvent("GameStatus");
 }
 

@@ -69,6 +69,14 @@ void CGameServer::DialogAddAnswer(int32_t answerId)
         g_pDialogServer->AddAnswer(static_cast<uint32_t>(answerId));
 }
 
+// The console's debug talk: client 0's person talks to object 0.
+void CGameServer::TestDialog()
+{
+    const SClientSlot* slot = m_clients.Get(0);
+    if (slot != nullptr && g_pDialogServer != nullptr)
+        g_pDialogServer->StartDialog(slot->m_personId, 0);
+}
+
 void CGameServer::RequestDialogExit()
 {
     if (g_pDialogServer != nullptr)

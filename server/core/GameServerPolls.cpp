@@ -166,5 +166,3 @@ int32_t CGameServer::GetItemZombies(int32_t* buffer)
     return g_pItemManager != nullptr ? g_pItemManager->GetItemZombies(reinterpret_cast<uint32_t*>(buffer))
                                      : 0;
 }
-
-void CGameServer::TestDialog() {}

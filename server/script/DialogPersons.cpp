@@ -1,43 +1,42 @@
 // What the dialog server asks of the persons of the level: whether a speaker can
 // talk, a listener's dialog and name, and the speaker's orders and talk partner.
-// The server object knows a person by its type bit and its life by its first
-// state value; the person's own orders, partner, dialog name and trade services
-// are not kept by the server object, so those answers are "none" here.
-#include "server/core/GameServer.h"
-#include "server/core/ServerGlobals.h"
 #include "server/script/DialogServer.h"
-
-namespace
-{
-CServerObject* PersonOf(int32_t id)
-{
-    CServerObject* object = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(id) : nullptr;
-    return object != nullptr && object->IsPerson() ? object : nullptr;
-}
-} // namespace
+#include "server/world/Person.h"
 
 bool CBDialogServer::CanSpeak(int32_t speakerId)
 {
-    const CServerObject* speaker = PersonOf(speakerId);
-    return speaker != nullptr && !speaker->m_isZombie && speaker->m_state.m_values[0] > 0;
+    const CPerson* speaker = CPerson::FindById(speakerId);
+    return speaker != nullptr && !speaker->m_isZombie && speaker->m_hp > 0;
 }
 
-const char* CBDialogServer::DialogNameOf(int32_t)
+const char* CBDialogServer::DialogNameOf(int32_t objectId)
 {
-    return nullptr;
+    // Any person is a listener; one without a dialog finds no compiled file.
+    const CPerson* person = CPerson::FindById(objectId);
+    return person != nullptr ? person->m_dialogName.c_str() : nullptr;
 }
 
 const char* CBDialogServer::TechNameOfPerson(int32_t objectId)
 {
-    const CServerObject* person = PersonOf(objectId);
+    const CPerson* person = CPerson::FindById(objectId);
     return person != nullptr ? person->m_techName.c_str() : nullptr;
 }
 
-void CBDialogServer::StopSpeaker(int32_t) {}
-
-void CBDialogServer::ReleaseTalkPartner(int32_t) {}
-
-int32_t CBDialogServer::TradeServicesOf(int32_t)
+void CBDialogServer::StopSpeaker(int32_t speakerId)
 {
-    return 0;
+    // The speaker stands still for the talk but keeps the partner it talks to.
+    if (CPerson* speaker = CPerson::FindById(speakerId))
+        speaker->StopActions(true);
+}
+
+void CBDialogServer::ReleaseTalkPartner(int32_t speakerId)
+{
+    if (CPerson* speaker = CPerson::FindById(speakerId))
+        speaker->ReleaseTalkPartner();
+}
+
+int32_t CBDialogServer::TradeServicesOf(int32_t listenerId)
+{
+    const CPerson* person = CPerson::FindById(listenerId);
+    return person != nullptr ? person->GetTradeServices() : 0;
 }

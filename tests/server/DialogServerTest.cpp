@@ -35,10 +35,9 @@ class DialogServerTest : public ScriptTest
         m_fake.m_files.Add("phrases.sdb", BuildSdb(phrases, true));
         ASSERT_EQ(m_phrases.Load("phrases.sdb"), 1);
         g_pDialogPhrases = &m_phrases;
-        m_speaker = Add(OBJECT_PERSON, 1);
-        m_speaker->m_state.m_values[0] = 10;
-        CServerObject* listener = Add(OBJECT_PERSON, 2);
-        listener->m_techName.Assign("guard");
+        m_speaker = AddPerson(1);
+        m_listener = AddPerson(2);
+        m_listener->m_techName.Assign("guard");
         for (int32_t client = 0; client < 2; ++client)
         {
             auto* slot = new SClientSlot;
@@ -91,7 +90,8 @@ class DialogServerTest : public ScriptTest
     }
 
     CStringDB m_phrases;
-    servertest::CTestObject* m_speaker = nullptr;
+    CPerson* m_speaker = nullptr;
+    CPerson* m_listener = nullptr;
     std::string m_savedName;
 };
 } // namespace
@@ -265,9 +265,9 @@ TEST_F(DialogServerTest, OpeningNeedsALivingSpeakerAndAUsableCompiledDialog)
 {
     Dialog("r = D_Say(1);");
     const int opens = m_fake.m_files.Opens();
-    m_speaker->m_state.m_values[0] = 0;
+    m_speaker->m_hp = 0;
     EXPECT_EQ(g_pDialogServer->OpenDialog(1, 2, "test"), 0);
-    m_speaker->m_state.m_values[0] = 10;
+    m_speaker->m_hp = 10;
     m_speaker->m_isZombie = 1;
     EXPECT_EQ(g_pDialogServer->OpenDialog(1, 2, "test"), 0);
     m_speaker->m_isZombie = 0;
@@ -303,6 +303,60 @@ TEST_F(DialogServerTest, OpeningNeedsALivingSpeakerAndAUsableCompiledDialog)
     Dialog("r = D_Say(3);", "scripts\\dialogs\\town\\smith.cs");
     ASSERT_EQ(g_pDialogServer->OpenDialog(1, 2, "town\\smith"), 1);
     EXPECT_EQ(Seen(0).m_phraseId, 3);
+}
+
+TEST_F(DialogServerTest, TheListenersDialogAndServicesAndTheSpeakersPartnerAreThePersons)
+{
+    Dialog("if (LastAnswer == 0) { r = D_Say(1); r = D_Answer(3); } if (LastAnswer == 3) { r = "
+           "D_CloseDialog(0); }");
+    // A person without a dialog finds no compiled one; another kind is no listener.
+    m_fake.m_printed.clear();
+    EXPECT_EQ(g_pDialogServer->StartDialog(1, 2), 0);
+    EXPECT_EQ(m_fake.m_printed,
+              std::vector<std::string>{"!!! У персонажа \"guard\" отсутствует компилированный диалог"});
+    m_listener->m_dialogName.Assign("test");
+    Add(OBJECT_ITEM, 6);
+    EXPECT_EQ(g_pDialogServer->StartDialog(1, 6), 0);
+    EXPECT_EQ(g_pDialogServer->StartDialog(1, 7), 0);
+    EXPECT_FALSE(Server().IsDialogOpen());
+
+    // The speaker's orders stop for the talk, its partner stays.
+    m_listener->m_tradePanel[1] = 1;
+    m_listener->m_tradePanel[4] = 3;
+    m_speaker->m_partnerId = 2;
+    m_listener->m_busy = 1;
+    m_listener->m_talking = 1;
+    ASSERT_TRUE(m_speaker->m_actions.Push(AC_NONE, PERSON_STATE_GO, 3, 3));
+    ASSERT_EQ(g_pDialogServer->StartDialog(1, 2), 1);
+    EXPECT_TRUE(m_speaker->m_actions.IsEmpty());
+    EXPECT_EQ(m_speaker->m_partnerId, 2);
+    SDialogState state = Seen(0);
+    EXPECT_EQ(state.m_phraseId, 1);
+    EXPECT_EQ(state.m_listenerId, 2);
+    EXPECT_EQ(state.m_tradeServices, 0x12);
+
+    // The farewell ends the talk and frees the partner; the closing record keeps
+    // the listener's services.
+    EXPECT_EQ(Server().OnDialogClick(0, 3), 0);
+    EXPECT_FALSE(Server().IsDialogOpen());
+    EXPECT_EQ(m_speaker->m_partnerId, -1);
+    EXPECT_EQ(m_listener->m_busy, 0);
+    EXPECT_EQ(m_listener->m_talking, 0);
+    state = Seen(0);
+    EXPECT_TRUE(IsEmpty(state));
+    EXPECT_EQ(state.m_tradeServices, 0x12);
+}
+
+TEST_F(DialogServerTest, TheConsolesTestTalkIsClientZerosPersonWithObjectZero)
+{
+    Dialog("r = D_Say(1);");
+    Server().TestDialog(); // no object 0
+    EXPECT_FALSE(Server().IsDialogOpen());
+    AddPerson(0)->m_dialogName.Assign("test");
+    Server().TestDialog();
+    ASSERT_TRUE(Server().IsDialogOpen());
+    EXPECT_EQ(g_pDialogServer->GetSpeakerId(), 1);
+    EXPECT_EQ(g_pDialogServer->GetListenerId(), 0);
 }
 
 TEST_F(DialogServerTest, SourcesCompileFromTheGameFolderIntoTheirCompiledDialogs)

@@ -75,6 +75,23 @@ void ScriptTest::TearDown()
     ServerTest::TearDown();
 }
 
+CPerson* ScriptTest::AddPerson(int32_t id)
+{
+    if (id < 0)
+        id = Server().Objects().AllocId();
+    auto* person = new CPerson;
+    person->m_state.m_id = id;
+    person->m_hp = 10;
+    person->m_pResource = &m_resource.data;
+    person->BindResource(id, 1);
+    if (!Server().Objects().Register(id, person))
+    {
+        delete person;
+        return nullptr;
+    }
+    return person;
+}
+
 void ScriptTest::Run(const std::string& source)
 {
     auto opened = Open(source, g_pScriptVars);

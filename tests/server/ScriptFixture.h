@@ -3,11 +3,13 @@
 // builders of sources' programs and of compiled images byte by byte.
 #pragma once
 
+#include "PersonFakes.h"
 #include "ServerFixture.h"
 #include "server/script/DialogScript.h"
 #include "server/script/ScriptInterpreter.h"
 #include "server/script/ScriptProgram.h"
 #include "server/script/ScriptVariables.h"
+#include "server/world/Person.h"
 
 #include <memory>
 #include <string>
@@ -66,6 +68,8 @@ class ScriptTest : public servertest::ServerTest
     void SetUp() override;
     void TearDown() override;
 
+    // A person with life left registered under the given id (or a fresh one).
+    CPerson* AddPerson(int32_t id = -1);
     // Compiles and runs a source once against the world's variables.
     void Run(const std::string& source);
     double Number(const char* name) { return g_pScriptVars->GetNumber(name); }
@@ -74,5 +78,7 @@ class ScriptTest : public servertest::ServerTest
     const std::vector<std::string>& Printed() const { return m_fake.m_printed; }
 
     CMessageSink m_sink;
+    // The body of every person AddPerson makes.
+    persontest::SResource m_resource;
 };
 } // namespace scripttest

@@ -196,8 +196,7 @@ TEST_F(ScriptTest, DamagedImagesAreRefused)
         EXPECT_FALSE(scripttest::Open(image, g_pScriptVars)->m_script.IsOpen()) << d.what;
     }
     // The dialog server refuses such a file as it refuses an empty one.
-    auto* speaker = Add(OBJECT_PERSON, 3);
-    speaker->m_state.m_values[0] = 5;
+    AddPerson(3);
     m_fake.m_files.Add("scripts\\dialogs\\broken.cs", damaged[1].image);
     try
     {

@@ -70,9 +70,9 @@ TEST_F(ScriptServerTest, TheCoreScriptsRunEveryTwentiethFrameWhileTheHeroLives)
     Server().EnterLevel("quiet", 0);
     ASSERT_TRUE(Server().Level().IsCoreScriptOpen(0));
     ASSERT_TRUE(Server().Level().IsCoreScriptOpen(1));
-    servertest::CTestObject* hero = Add(OBJECT_PERSON);
+    CPerson* hero = AddPerson();
     hero->m_techName.Assign("Hero");
-    hero->m_state.m_values[0] = 5;
+    hero->m_hp = 5;
     auto frames = [this](int count)
     {
         for (int i = 0; i < count; ++i)
@@ -88,9 +88,9 @@ TEST_F(ScriptServerTest, TheCoreScriptsRunEveryTwentiethFrameWhileTheHeroLives)
     EXPECT_EQ(Number("local"), 1);
     EXPECT_EQ(Number("global"), 1); // the location's script ran first
     // A dead hero runs nothing, but the count starts again every 20 frames.
-    hero->m_state.m_values[0] = 0;
+    hero->m_hp = 0;
     frames(25);
-    hero->m_state.m_values[0] = 5;
+    hero->m_hp = 5;
     frames(14);
     EXPECT_EQ(Number("local"), 1);
     frames(1);
