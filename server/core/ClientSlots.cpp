@@ -22,13 +22,25 @@ bool CClientSlots::Put(int32_t client, SClientSlot* slot)
     if (SClientSlot* old = m_slots.Get(client))
     {
         // A number connected again: the old record's work inventories go with it.
-        if (g_pItemManager != nullptr)
-            for (int32_t& inventory : old->m_workInventories)
-                if (inventory != -1)
-                    g_pItemManager->DeleteInventory(&inventory);
+        DeleteWorkInventories(*old);
         delete old;
     }
     return m_slots.Put(client, slot);
+}
+
+void CClientSlots::DeleteWorkInventories(SClientSlot& slot)
+{
+    if (g_pItemManager == nullptr)
+        return;
+    for (int32_t& inventory : slot.m_workInventories)
+        if (inventory != -1)
+            g_pItemManager->DeleteInventory(&inventory);
+}
+
+void CClientSlots::DeleteWorkInventories()
+{
+    for (int32_t client = First(); client >= 0; client = Next(client))
+        DeleteWorkInventories(*m_slots.Get(client));
 }
 
 void CClientSlots::DeleteAll()

@@ -32,6 +32,8 @@ class CClientSlots
     bool Put(int32_t client, SClientSlot* slot);
     // Every record goes; the table is left empty.
     void DeleteAll();
+    // The working inventories of every client go back to the item manager.
+    void DeleteWorkInventories();
     int32_t First() const { return m_slots.NextUsed(0); }
     int32_t Next(int32_t client) const { return m_slots.NextUsed(client + 1); }
     int32_t Capacity() const { return m_slots.Capacity(); }
@@ -72,6 +74,8 @@ class CClientSlots
     void SetNextSpawnEntrance(const char* name) { m_nextSpawnEntrance.Assign(name); }
 
   private:
+    static void DeleteWorkInventories(SClientSlot& slot);
+
     const CObjectTable& m_objects;
     const CLevel& m_level;
     CSlotTable<SClientSlot> m_slots;

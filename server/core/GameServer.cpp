@@ -19,6 +19,7 @@
 #include "server/core/Diary.h"
 #include "server/core/GameClock.h"
 #include "server/core/ServerGlobals.h"
+#include "server/core/ServerSingletons.h"
 #include "server/core/Weather.h"
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
@@ -47,6 +48,23 @@ void MarkPersonDataForReload()
     if (g_pEngine != nullptr && g_pEngine->m_pPersonData != nullptr)
         g_pEngine->m_pPersonData->MarkAllForReload();
 }
+
+void ResetSounds()
+{
+    if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
+        g_pEngine->m_pfnResetSounds();
+}
+
+// Party members live on into the next level: no blow of this one counts there.
+void ZeroBlowCounters(CObjectTable& objects)
+{
+    objects.ForEach(
+        [](CServerObject& object)
+        {
+            if (CPerson* person = CPerson::FromObject(&object))
+                person->m_blowCounter = 0;
+        });
+}
 } // namespace
 
 CGameServer::CGameServer() = default;
@@ -61,25 +79,13 @@ void CGameServer::Init()
         return;
     m_clickFlag = 0;
     m_partyLevel = 0;
-    g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
-    g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
-    m_objects.AddListener(g_pRoleSystem);
-    g_pScriptVars = RequireSingleton(SYS_NEW CScriptVariables, "the script variables");
-    g_pDialogServer = RequireSingleton(SYS_NEW CBDialogServer, "the dialog server");
-    g_pWeather = RequireSingleton(SYS_NEW CWeather, "the weather");
-    g_pGameClock = RequireSingleton(SYS_NEW CGameClock, "the game clock");
-    g_pItemManager = RequireSingleton(SYS_NEW CItemManager, "the item manager");
-    g_pDiary = RequireSingleton(SYS_NEW CDiary, "the quest diary");
+    CreateServerSingletons(m_objects);
     m_turnBased = 0;
     m_turnBasedRequest = 0;
     m_postLoad = 0;
     m_endSequence.Reset();
     m_dynamicTechNames.LoadSDB("sdb\\persons\\dynamictechnames.sdb");
-    const SGameTime start = gv_addon != nullptr && gv_addon->m_nValue != 0
-                                ? SGameTime{1126, 12, 10, 0, 8, 0, 0, 0}
-                                : SGameTime{1124, 5, 11, 0, 6, 12, 0, 0};
-    g_pGameClock->SetTime(&start);
-    g_pGameClock->Start();
+    StartGameClock();
     SeedRandom(plat::TimeGetTime());
     m_level.SetRegenerationTime(SGameTime{});
     m_level.SetRegenerationFlag(0);
@@ -99,30 +105,8 @@ void CGameServer::Shutdown()
     m_level.FreeCellGroups();
     m_levelCache.Clear();
     m_level.ClearEntrances();
-    g_pPathFinder->Free();
-    if (g_pGameClock != nullptr)
-        g_pGameClock->ClearAlarms();
-    g_pDialogServer->CloseAll();
-    // The singletons go in their fixed order: random persons, diary, rules object,
-    // turn manager, tribes, path finder, script variables, clock, weather, dialog
-    // server, item manager.
-    delete g_pDiary;
-    g_pDiary = nullptr;
-    m_objects.RemoveListener(g_pRoleSystem);
-    delete g_pRoleSystem;
-    g_pRoleSystem = nullptr;
-    delete g_pPathFinder;
-    g_pPathFinder = nullptr;
-    delete g_pScriptVars;
-    g_pScriptVars = nullptr;
-    delete g_pGameClock;
-    g_pGameClock = nullptr;
-    delete g_pWeather;
-    g_pWeather = nullptr;
-    delete g_pDialogServer;
-    g_pDialogServer = nullptr;
-    delete g_pItemManager;
-    g_pItemManager = nullptr;
+    CloseServerSingletons();
+    DestroyServerSingletons(m_objects);
     m_level.FreeCoreScripts();
     m_initialised = 0;
 }
@@ -175,33 +159,18 @@ void CGameServer::EnterFromFiles(const char* name)
 void CGameServer::UnloadLevel()
 {
     MarkPersonDataForReload();
-    if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
-        g_pEngine->m_pfnResetSounds();
+    ResetSounds();
     EnterRealTime();
     m_turnBasedRequest = 0;
     m_postLoad = 0;
-    const char* location = g_pLocation != nullptr ? g_pLocation->GetName() : nullptr;
-    if (!m_level.IsStateDiscarded() && !m_level.IsRandomLocation() && location != nullptr &&
-        location[0] != '\0')
+    if (IsLevelToCache())
         m_levelCache.Write();
-    // Party members live on into the next level: no blow of this one counts there.
-    m_objects.ForEach(
-        [](CServerObject& object)
-        {
-            if (CPerson* person = CPerson::FromObject(&object))
-                person->m_blowCounter = 0;
-        });
+    ZeroBlowCounters(m_objects);
     // A discarded level takes every item with it: a new game starts without any.
     if (m_level.IsStateDiscarded() && g_pItemManager != nullptr)
         g_pItemManager->Reset();
     m_objects.ReleaseAll();
-    // The clients' working inventories go with their slots.
-    for (int32_t client = m_clients.First(); client >= 0 && g_pItemManager != nullptr;
-         client = m_clients.Next(client))
-    {
-        for (int32_t& inventory : m_clients.Get(client)->m_workInventories)
-            g_pItemManager->DeleteInventory(&inventory);
-    }
+    m_clients.DeleteWorkInventories();
     m_clients.DeleteAll();
     m_level.Clear();
     // A level may be left after Shutdown has gone.
@@ -210,6 +179,13 @@ void CGameServer::UnloadLevel()
     if (gv_change_location != nullptr)
         gv_change_location->SetInt(0);
     ExecuteServerLine("gv_pause 1", 0);
+}
+
+bool CGameServer::IsLevelToCache() const
+{
+    const char* location = g_pLocation != nullptr ? g_pLocation->GetName() : nullptr;
+    return !m_level.IsStateDiscarded() && !m_level.IsRandomLocation() && location != nullptr &&
+           location[0] != '\0';
 }
 
 int32_t CGameServer::GetObjectFlags(int32_t id)
@@ -221,8 +197,7 @@ int32_t CGameServer::GetObjectFlags(int32_t id)
 void CGameServer::ResetGame()
 {
     UnloadLevel();
-    if (g_pEngine != nullptr && g_pEngine->m_pfnResetSounds != nullptr)
-        g_pEngine->m_pfnResetSounds();
+    ResetSounds();
     if (g_pDiary != nullptr)
         g_pDiary->Clear();
     g_pScriptVars->LoadDeclarations("scripts\\dialogs_special\\tarvo_vars.scr");

@@ -162,6 +162,9 @@ class CGameServer final : public IGameServer
   private:
     // The animation globals of real time, and every object back in it.
     void EnterRealTime();
+    // The level being left goes into the cache: not after a reset, not a random
+    // area, and only with a location loaded.
+    bool IsLevelToCache() const;
     // The level's objects, entrances and groups from its files or from the cache.
     void EnterFromFiles(const char* name);
     // The level of the savegame whose slot the name spells in digits; false when
