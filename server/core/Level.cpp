@@ -38,14 +38,17 @@ void CLevel::FreeCoreScripts()
     }
 }
 
-void CLevel::RunPeriodicScripts(bool heroAlive)
+bool CLevel::CountPeriodicFrame()
 {
     m_frameCounter = m_periodicScripts ? m_frameCounter + 1 : 0;
     if (m_frameCounter < 20)
-        return;
+        return false;
     m_frameCounter = 0;
-    if (!heroAlive)
-        return;
+    return true;
+}
+
+void CLevel::RunCoreScripts()
+{
     for (CDialogScript& script : m_coreScripts)
         script.Run(g_pScriptVars);
 }

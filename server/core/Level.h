@@ -52,7 +52,12 @@ class CLevel
     bool IsCoreScriptOpen(int index) const { return m_coreScripts[index].IsOpen(); }
     // One frame's turn of the core scripts: with the periodic scripts on, every
     // 20th frame runs the location's and then the global one while the hero lives.
-    void RunPeriodicScripts(bool heroAlive);
+    // The hero is looked for only on those frames.
+    template <typename F> void RunPeriodicScripts(F heroAlive)
+    {
+        if (CountPeriodicFrame() && heroAlive())
+            RunCoreScripts();
+    }
 
     const char* GetName() const { return m_name.c_str(); }
     void SetName(const char* name) { m_name.Assign(name); }
@@ -68,6 +73,10 @@ class CLevel
     void SetRegenerationTime(const SGameTime& time) { m_regenerationTime = time; }
 
   private:
+    // True on every 20th frame while the periodic scripts are on.
+    bool CountPeriodicFrame();
+    void RunCoreScripts();
+
     CObjectTable& m_objects;
     SText260 m_name;
     // The current level was entered as a random area.

@@ -76,7 +76,7 @@ void CGameServer::Frame()
     }
     // The location's core scripts, while the game is not paused.
     if (gv_pause == nullptr || gv_pause->m_nValue == 0)
-        m_level.RunPeriodicScripts(HeroLives(m_objects));
+        m_level.RunPeriodicScripts([this] { return HeroLives(m_objects); });
 }
 
 void CGameServer::RunAreaTransition()
