@@ -5,6 +5,7 @@
 // records of 10 bytes: client, type, a (2), b (2), c (4), little-endian.
 #include "ClientStandIns.h"
 #include "FakeLocation.h"
+#include "FuzzPersonData.h"
 #include "MemoryFileSystem.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -27,54 +28,6 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-// One resource with every animation and a body of one cell, for the guard and the
-// hero alike.
-class CBodyData final : public IPersonData
-{
-  public:
-    CBodyData()
-    {
-        for (int n = 0; n < PERSON_ANIMATION_COUNT; ++n)
-        {
-            m_anims[n].m_frameTime = 100;
-            m_anims[n].m_frameCount = 4;
-            m_anims[n].m_speedX = 4.0f;
-            m_anims[n].m_speedY = 3.0f;
-            m_data.m_anims[n] = &m_anims[n];
-        }
-        m_data.m_animMask = 0xFFFF;
-        m_data.m_footprintCount = 1;
-        m_data.m_pFootprint = &m_cell;
-        for (int32_t& sound : m_data.m_sounds)
-            sound = -1;
-    }
-    void LoadSoundShader(SPersonData*) override {}
-    void MarkAllForReload() override {}
-    const char* GetTechName(int32_t) override { return "guard"; }
-    SPersonData* AcquireHero(SWearDesc*, uint32_t* key) override
-    {
-        if (key != nullptr)
-            *key = 2;
-        return &m_data;
-    }
-    SPersonData* AcquirePerson(const char* name, int32_t* id) override
-    {
-        const bool guard = name != nullptr && std::strcmp(name, "guard") == 0;
-        if (id != nullptr)
-            *id = guard ? 1 : -1;
-        return guard ? &m_data : nullptr;
-    }
-    SPersonData* AcquirePersonById(int32_t) override { return &m_data; }
-    void ReleasePersonById(int32_t) override {}
-    void ReleasePerson(const char*) override {}
-    void ReleaseAll() override {}
-
-  private:
-    SPersonData m_data{};
-    SPersonAnim m_anims[PERSON_ANIMATION_COUNT]{};
-    SCellPoint m_cell{0, 0};
-};
-
 struct SBoundServer
 {
     SBoundServer()
@@ -107,7 +60,7 @@ struct SBoundServer
     CHeapManager heap;
     testing_support::CMemoryFileSystem files;
     CFakeLocation location;
-    CBodyData persons;
+    CFuzzPersonData persons;
     CNameTable* skills = nullptr;
     SEngineApi engine;
     SServerApi table{};

@@ -4,6 +4,7 @@
 // resource are sound.
 #include "ClientStandIns.h"
 #include "FakeLocation.h"
+#include "FuzzPersonData.h"
 #include "MemoryFileSystem.h"
 #include "runtime/Exception.h"
 #include "runtime/NameTable.h"
@@ -23,48 +24,6 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-// One resource, "guard", with every animation and a body of one cell.
-class CGuardData final : public IPersonData
-{
-  public:
-    CGuardData()
-    {
-        for (int n = 0; n < PERSON_ANIMATION_COUNT; ++n)
-        {
-            m_anims[n].m_frameTime = 100;
-            m_anims[n].m_frameCount = 4;
-            m_anims[n].m_speedX = 4.0f;
-            m_anims[n].m_speedY = 3.0f;
-            m_data.m_anims[n] = &m_anims[n];
-        }
-        m_data.m_animMask = 0xFFFF;
-        m_data.m_footprintCount = 1;
-        m_data.m_pFootprint = &m_cell;
-        for (int32_t& sound : m_data.m_sounds)
-            sound = -1;
-    }
-    void LoadSoundShader(SPersonData*) override {}
-    void MarkAllForReload() override {}
-    const char* GetTechName(int32_t) override { return "guard"; }
-    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
-    SPersonData* AcquirePerson(const char* name, int32_t* id) override
-    {
-        const bool guard = name != nullptr && std::strcmp(name, "guard") == 0;
-        if (id != nullptr)
-            *id = guard ? 1 : -1;
-        return guard ? &m_data : nullptr;
-    }
-    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
-    void ReleasePersonById(int32_t) override {}
-    void ReleasePerson(const char*) override {}
-    void ReleaseAll() override {}
-
-  private:
-    SPersonData m_data{};
-    SPersonAnim m_anims[PERSON_ANIMATION_COUNT]{};
-    SCellPoint m_cell{0, 0};
-};
-
 struct SBoundServer
 {
     SBoundServer()
@@ -87,7 +46,7 @@ struct SBoundServer
     CHeapManager heap;
     testing_support::CMemoryFileSystem files;
     CFakeLocation location;
-    CGuardData persons;
+    CFuzzPersonData persons;
     CNameTable* skills = nullptr;
     SEngineApi engine;
     SServerApi table{};
