@@ -5,6 +5,7 @@
 
 #include "runtime/CVarList.h"
 #include "runtime/api/LocationMap.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/items/Inventory.h"
@@ -130,7 +131,7 @@ void CGameServer::OnClientEvent(int32_t client, int32_t type, int32_t a, int32_t
     case CEVENT_REST:
         return OnRest(event);
     case CEVENT_WAKE:
-        return OnRest(event);
+        return OnRestEvent(client, type, a);
     case CEVENT_STOP:
         if (IsLiving(event.person))
             event.person->StopActions(false);
@@ -236,10 +237,13 @@ void CGameServer::OnCancel(const SClientEvent& event)
     event.slot->m_openContainerWindow = 0;
 }
 
-void CGameServer::OnRest(const SClientEvent&)
+void CGameServer::OnRest(const SClientEvent& event)
 {
-    // A rest and waking set the game clock's speed; without a clock they do
-    // nothing.
+    if (event.a < 1 || g_pGameClock == nullptr)
+        return;
+    OnRestEvent(event.client, event.type, event.a);
+    if (IsLiving(event.person))
+        event.person->StopActions(false);
 }
 
 void CGameServer::OnQueryPathCost(const SClientEvent& event)

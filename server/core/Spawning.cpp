@@ -90,10 +90,31 @@ void CGameServer::SpawnClient(int32_t client)
     m_level.SetPeriodicScripts(1);
 }
 
-CPerson* CGameServer::SpawnPartyMember(int32_t, const SEntrancePoint&)
+CPerson* CGameServer::SpawnPartyMember(int32_t client, const SEntrancePoint& entrance)
 {
-    // No party member waits for a player: every client gets a new hero.
-    return nullptr;
+    SClientSlot* slot = m_clients.Get(client);
+    const int32_t index = m_party.Count() > 0 ? FindPartyMemberOfClient(slot) : -1;
+    CPerson* member = index >= 0 ? m_party.Get(index) : nullptr;
+    if (member == nullptr)
+        return nullptr;
+    // A member another player already plays stays theirs, whatever address asks.
+    for (int32_t other = m_clients.First(); other >= 0; other = m_clients.Next(other))
+        if (other != client && m_clients.Get(other)->m_personId == member->m_state.m_id &&
+            m_objects.Get(member->m_state.m_id) == member)
+            return nullptr;
+    if (member->m_awaitingPlayer != 0)
+        member->m_clientAddress = slot->m_address;
+    const int32_t oldId = member->m_state.m_id;
+    const SCellPoint cell = FindSpawnCell(entrance.x, entrance.y);
+    if (PlacePartyMember(member, cell.x, cell.y, entrance.direction) < 0)
+        return nullptr;
+    SendBaseline(*member);
+    PlaceFollowers(member, oldId, cell.x, cell.y, entrance.direction);
+    member->m_clientIndex = client;
+    slot->m_cameraX = member->m_state.m_x;
+    slot->m_cameraY = member->m_state.m_y;
+    slot->m_personId = member->m_state.m_id;
+    return member;
 }
 
 int32_t CGameServer::CreatePlayerPerson(int32_t x, int32_t y, int32_t direction, int32_t client)

@@ -154,6 +154,21 @@ TEST_F(ClientEventsTest, ADisconnectedClientsPersonDies)
     EXPECT_EQ(hero.m_hp, 0);
 }
 
+TEST_F(ClientEventsTest, APartyMemberAnotherPlayerPlaysIsNotHandedToASecondClientOfItsAddress)
+{
+    CPerson& hero = Spawned();
+    const int32_t heroId = hero.m_state.m_id;
+    Server().AddPartyMember(&hero);
+    ASSERT_EQ(Server().ClientConnect(1, "Al", "10.0.0.7"), 1);
+    Server().SpawnClient(1);
+    EXPECT_EQ(Slot(0)->m_personId, heroId);
+    EXPECT_EQ(hero.m_state.m_id, heroId);
+    const int32_t second = Slot(1)->m_personId;
+    EXPECT_NE(second, heroId);
+    ASSERT_NE(Person(second), nullptr);
+    EXPECT_EQ(Person(second)->m_clientIndex, 1);
+}
+
 // What each event changes in the world, from a spawned hero at 3,3 next to the
 // guard at 2,2; a case that is refused must leave everything as it was.
 TEST_F(ClientEventsTest, EachEventIsCheckedBeforeItActs)
