@@ -126,7 +126,17 @@ int32_t CBDialogServer::OpenDialog(int32_t speakerId, int32_t listenerId, const 
         }
         return 0;
     }
-    StopSpeaker(speakerId);
+    // Stopping the speaker can throw (a resource without its animation): the image
+    // must not leak then.
+    try
+    {
+        StopSpeaker(speakerId);
+    }
+    catch (...)
+    {
+        SysFree(data);
+        throw;
+    }
     m_pScript = SYS_NEW CDialogScript;
     if (m_pScript == nullptr || !m_pScript->Open(data, size, g_pScriptVars))
     {
