@@ -5,6 +5,7 @@
 // frame and a copy of what changed; a memcpy of the frame per client is the limit.
 // Also the network server's frame for eight spawned clients (collect, status,
 // frame) against a fake server object holding the same states.
+#include "NullGameServer.h"
 #include "host/DefaultAllocator.h"
 #include "net/MsgBuffer.h"
 #include "net/NetServer.h"
@@ -295,12 +296,11 @@ double CopyNanosecondsPerFrame()
 
 // The server object of a busy level: the states of this file's two frames in
 // turn, nothing else to tell.
-class CBenchGameServer final : public IGameServer
+class CBenchGameServer final : public CNullGameServer
 {
   public:
     const SFrame* m_frame = nullptr;
 
-    // clang-format off
     int32_t GetObjectStates(int32_t, SObjectState* out) override
     {
         std::memcpy(out, m_frame->objects, sizeof(m_frame->objects));
@@ -313,69 +313,6 @@ class CBenchGameServer final : public IGameServer
             list->SetObject(static_cast<uint32_t>(i), m_frame->items[i]);
         return ITEMS;
     }
-    SObjectState* GetObjectState(int32_t) override { return nullptr; }
-    void PollCameraPosition(int32_t* xy, int32_t) override { xy[0] = xy[1] = -1; }
-    void GetClientInventories(int32_t, int32_t* a, int32_t* b, int32_t* c) override { *a = *b = *c = -1; }
-    void GetDialogData(int32_t, SDialogState* out) override { std::memset(out, 0, sizeof(*out)); }
-    int32_t GetFirstObjectId() override { return -1; }
-    int32_t GetNextObjectId(int32_t) override { return -1; }
-    int32_t GetWeather() override { return -1; }
-    int32_t PollSfx(int32_t) override { return -1; }
-    int32_t GetObjectFlags(int32_t) override { return 0; }
-    void ResetGame() override { }
-    void SpawnClient(int32_t) override { }
-    int32_t* GetClientFrameRecord(int32_t) override { return nullptr; }
-    int32_t IsTurnBased() override { return 0; }
-    int32_t ListZombieObjects(int32_t*) override { return 0; }
-    void ClientDisconnect(int32_t) override { }
-    void Init() override { }
-    void Shutdown() override { }
-    void EnterLevel(const char*, int32_t) override { }
-    void UnloadLevel() override { }
-    int32_t GetObjectNameId(int32_t) override { return 0; }
-    int32_t GetObjectNameKind(int32_t) override { return 0; }
-    int32_t GetObjectCount() override { return 0; }
-    void OnClientEvent(int32_t, int32_t, int32_t, int32_t, int32_t) override { }
-    int32_t ClientConnect(int32_t, const char*, const char*) override { return 0; }
-    int32_t GetClientInfo(int32_t, SClientInfo*) override { return 0; }
-    SRoleData* GetClientRoleData(int32_t) override { return nullptr; }
-    int32_t PollBlowCounter(int32_t, int32_t*) override { return 0; }
-    void SetClientMode(int32_t, int32_t, int32_t) override { }
-    void ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) override { }
-    int32_t TransferAll(int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    CVarTable* GetVariables() override { return nullptr; }
-    void TestWeather() override { }
-    int32_t PollActivizationMessages(int32_t, int32_t*, int32_t*) override { return 0; }
-    int32_t PollAvailableDamage(int32_t, int32_t*) override { return 0; }
-    int32_t PollMonsterStatistics(int32_t, uint16_t*, uint16_t*) override { return 0; }
-    int32_t GetQuestBaselines(SDiaryQuest*) override { return 0; }
-    int32_t GetQuestUpdates(SDiaryQuest*) override { return 0; }
-    int32_t PollRoleStates(int32_t, const SRoleState**, int32_t*) override { return 0; }
-    void UpdateRoleData(int32_t, const SRoleData*) override { }
-    void ApplyRoleChanges(int32_t, const SRoleData*) override { }
-    int32_t PollRoleData(int32_t, SRoleData*) override { return 0; }
-    void SetCurrentWeapon(int32_t, int32_t) override { }
-    void SetCurrentImpact(int32_t, int32_t) override { }
-    void SetClientGameState(int32_t, int32_t) override { }
-    void OnWearQuery(int32_t) override { }
-    int32_t UpdateWeather(const SGameTime*, int32_t*) override { return 0; }
-    void ForceGameTimeSync() override { }
-    int32_t GetGameTimeSync(SGameTimeSync*) override { return 0; }
-    int32_t OnDialogClick(int32_t, int32_t) override { return 0; }
-    void CloseDialog() override { }
-    int32_t IsDialogOpen() override { return 0; }
-    void AckDialogData(int32_t) override { }
-    void DialogSay(int32_t) override { }
-    void DialogAddAnswer(int32_t) override { }
-    void RequestDialogExit() override { }
-    int32_t GetItemBaseline(int32_t, int32_t, SItemInfo*) override { return 0; }
-    int32_t GetItemCount() override { return 0; }
-    int32_t GetItemCapacity() override { return 0; }
-    void ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) override { }
-    void ExecuteItemUsing(int32_t, int32_t, const uint8_t*) override { }
-    int32_t GetItemZombies(int32_t*) override { return 0; }
-    void TestDialog() override { }
-    // clang-format on
 };
 
 // Eight spawned clients that acknowledge every frame; each frame goes out as

@@ -231,6 +231,17 @@ void CHostLocationMap::Clear()
         environment->Clear();
 }
 
+std::string CHostLocationMap::LevelFolder(const char* name)
+{
+    const bool multiplayer = gv_is_multiplayer == nullptr || gv_is_multiplayer->m_nValue != 0;
+    return FormatTemp(multiplayer ? "levels\\multiplayer\\%s" : "levels\\single\\%s", name);
+}
+
+std::string CHostLocationMap::BlockFile(const char* pack)
+{
+    return FormatTemp("levels\\lvl\\%s.lvl", pack);
+}
+
 void CHostLocationMap::Load(const char* name)
 {
     Clear();
@@ -243,9 +254,7 @@ void CHostLocationMap::Load(const char* name)
         throw CException(FormatTemp("Can't open file '%s'", name));
     }
     FormatField(m_name, sizeof(m_name), "%s", name);
-    bool multiplayer = gv_is_multiplayer == nullptr || gv_is_multiplayer->m_nValue != 0;
-    FormatField(m_folder, sizeof(m_folder), multiplayer ? "levels\\multiplayer\\%s" : "levels\\single\\%s",
-                m_name);
+    FormatField(m_folder, sizeof(m_folder), "%s", LevelFolder(m_name).c_str());
     char path[260];
     FormatField(path, sizeof(path), "%s\\%s.sef", m_folder, m_name);
     try
@@ -255,7 +264,7 @@ void CHostLocationMap::Load(const char* name)
         m_texts.Load(path);
 
         CBlockStream stream;
-        FormatField(path, sizeof(path), "levels\\lvl\\%s.lvl", m_pack);
+        FormatField(path, sizeof(path), "%s", BlockFile(m_pack).c_str());
         if (!stream.LoadFromFile(path, 0))
             throw CException(FormatTemp("Location '%s' not found", m_pack));
         if (!stream.FindBlock("BLK_LVER"))

@@ -4,6 +4,8 @@
 // the fields in this order directly, so their order and widths are fixed.
 #pragma once
 
+#include <string>
+
 #include "runtime/StrHash.h"
 #include "runtime/StringDB.h"
 #include "runtime/api/LocationMap.h"
@@ -73,6 +75,11 @@ class CHostLocationMap final : public CLocationMap
     void ClearGroupFlags(int32_t group, uint32_t kinds) override;
     void SetGroupFlags(int32_t group, uint32_t kinds) override;
     void Load(const char* name) override;
+    // Where a level's files are, by the kind of game: its folder (the settings
+    // script is "<folder>\\<name>.sef") and its pack's block file. Both take a name
+    // already found to be one plain path component.
+    static std::string LevelFolder(const char* name);
+    static std::string BlockFile(const char* pack);
 
     void Clear();
     void LoadTriggerBitmaps();

@@ -4,7 +4,6 @@
 #include "host/LevelFiles.h"
 
 #include "gamedata/HostLocationMap.h"
-#include "runtime/CVarList.h"
 #include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/PathComponent.h"
@@ -37,9 +36,7 @@ bool CanOpenLevel(const char* name, std::string& error)
         error = FormatTemp("Can't open file '%s'", name);
         return false;
     }
-    const bool multiplayer = gv_is_multiplayer == nullptr || gv_is_multiplayer->m_nValue != 0;
-    const std::string path = FormatTemp(
-        multiplayer ? "levels\\multiplayer\\%s\\%s.sef" : "levels\\single\\%s\\%s.sef", name, name);
+    const std::string path = CHostLocationMap::LevelFolder(name) + "\\" + name + ".sef";
     CScript script;
     if (!script.LoadFile(path.c_str()))
     {
@@ -59,7 +56,7 @@ bool CanOpenLevel(const char* name, std::string& error)
     }
     script.Free();
     if (!IsPlainPathComponent(pack, CHostLocationMap::MAX_PACK_LENGTH) || g_pFileSystem == nullptr ||
-        g_pFileSystem->Exists(FormatTemp("levels\\lvl\\%s.lvl", pack), 0) == 0)
+        g_pFileSystem->Exists(CHostLocationMap::BlockFile(pack).c_str(), 0) == 0)
     {
         error = FormatTemp("Location '%s' not found", pack);
         return false;

@@ -2,6 +2,7 @@
 // network server, on the host's real objects with a recording server object and
 // user interface in the libraries' place: each command reaches its target, and a
 // level that cannot be opened is refused before the current one is left.
+#include "NullGameServer.h"
 #include "TestSupport.h"
 #include "gamedata/HostLocationMap.h"
 #include "host/GameLibraries.h"
@@ -51,80 +52,19 @@ void CapturePrint(const char* format, ...)
 // The client's shutdown word is the host's bound flag.
 void NoShutdown() {}
 
-// clang-format off
-class CRecordingGameServer final : public IGameServer
+class CRecordingGameServer final : public CNullGameServer
 {
   public:
-    int32_t GetObjectFlags(int32_t) override { return 0; }
     void ResetGame() override { Call("ResetGame"); }
-    void SpawnClient(int32_t) override {}
-    int32_t* GetClientFrameRecord(int32_t) override { return nullptr; }
-    void PollCameraPosition(int32_t*, int32_t) override {}
-    int32_t IsTurnBased() override { return 0; }
-    int32_t ListZombieObjects(int32_t*) override { return 0; }
-    void ClientDisconnect(int32_t) override {}
-    void Init() override {}
-    void Shutdown() override {}
     void EnterLevel(const char* name, int32_t load) override
     {
         Call("EnterLevel " + std::string(name) + " " + std::to_string(load) + " random " +
              std::to_string(gv_random_location->m_nValue));
     }
     void UnloadLevel() override { Call("UnloadLevel"); }
-    int32_t GetObjectNameId(int32_t) override { return 0; }
-    int32_t GetObjectNameKind(int32_t) override { return 0; }
-    int32_t GetObjectCount() override { return 0; }
-    void OnClientEvent(int32_t, int32_t, int32_t, int32_t, int32_t) override {}
-    int32_t GetObjectStates(int32_t, SObjectState*) override { return 0; }
-    SObjectState* GetObjectState(int32_t) override { return nullptr; }
-    int32_t ClientConnect(int32_t, const char*, const char*) override { return 0; }
-    int32_t GetClientInfo(int32_t, SClientInfo*) override { return 0; }
-    SRoleData* GetClientRoleData(int32_t) override { return nullptr; }
-    int32_t PollSfx(int32_t) override { return -1; }
-    int32_t PollBlowCounter(int32_t, int32_t*) override { return 0; }
-    void SetClientMode(int32_t, int32_t, int32_t) override {}
-    void GetClientInventories(int32_t, int32_t*, int32_t*, int32_t*) override {}
-    void ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) override {}
-    int32_t TransferAll(int32_t, int32_t, int32_t, int32_t) override { return 0; }
-    CVarTable* GetVariables() override { return nullptr; }
     void TestWeather() override { Call("TestWeather"); }
-    int32_t PollActivizationMessages(int32_t, int32_t*, int32_t*) override { return 0; }
-    int32_t PollAvailableDamage(int32_t, int32_t*) override { return 0; }
-    int32_t PollMonsterStatistics(int32_t, uint16_t*, uint16_t*) override { return 0; }
-    int32_t GetQuestBaselines(SDiaryQuest*) override { return 0; }
-    int32_t GetQuestUpdates(SDiaryQuest*) override { return 0; }
-    int32_t PollRoleStates(int32_t, const SRoleState**, int32_t*) override { return 0; }
-    void UpdateRoleData(int32_t, const SRoleData*) override {}
-    void ApplyRoleChanges(int32_t, const SRoleData*) override {}
-    int32_t PollRoleData(int32_t, SRoleData*) override { return 0; }
-    void SetCurrentWeapon(int32_t, int32_t) override {}
-    void SetCurrentImpact(int32_t, int32_t) override {}
-    void SetClientGameState(int32_t, int32_t) override {}
-    void OnWearQuery(int32_t) override {}
-    int32_t UpdateWeather(const SGameTime*, int32_t*) override { return 0; }
-    int32_t GetWeather() override { return -1; }
-    void ForceGameTimeSync() override {}
-    int32_t GetGameTimeSync(SGameTimeSync*) override { return 0; }
-    void GetDialogData(int32_t, SDialogState*) override {}
-    int32_t OnDialogClick(int32_t, int32_t) override { return 0; }
-    void CloseDialog() override {}
-    int32_t IsDialogOpen() override { return 0; }
-    void AckDialogData(int32_t) override {}
-    void DialogSay(int32_t) override {}
-    void DialogAddAnswer(int32_t) override {}
-    void RequestDialogExit() override {}
-    int32_t BuildItemList(int32_t, CObjectArray<SItemInfo>*) override { return 0; }
-    int32_t GetItemBaseline(int32_t, int32_t, SItemInfo*) override { return 0; }
-    int32_t GetItemCount() override { return 0; }
-    int32_t GetItemCapacity() override { return 0; }
-    void ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) override {}
-    void ExecuteItemUsing(int32_t, int32_t, const uint8_t*) override {}
-    int32_t GetItemZombies(int32_t*) override { return 0; }
     void TestDialog() override { Call("TestDialog"); }
-    int32_t GetFirstObjectId() override { return -1; }
-    int32_t GetNextObjectId(int32_t) override { return -1; }
 };
-// clang-format on
 
 class CRecordingUi final : public IClientUi
 {
