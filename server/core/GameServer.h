@@ -21,6 +21,7 @@
 #include "server/core/LevelCache.h"
 #include "server/core/ObjectTable.h"
 #include "server/core/Party.h"
+#include "server/core/PendingPersons.h"
 
 class CMagicObject;
 class CPerson;
@@ -42,15 +43,12 @@ class CGameServer final : public IGameServer
     CEndSequence& EndSequence() { return m_endSequence; }
     CFreeCellSearch& FreeCells() { return m_freeCells; }
     CParty& Party() { return m_party; }
+    CPendingPersons& PendingPersons() { return m_pendingPersons; }
 
     // Turn-based reconcile: with force the mode is entered at once; otherwise the
     // frame's request decides.
     void SetTurnBased(int32_t force);
     void RequestTurnBased() { m_turnBasedRequest = 1; }
-    // 1 while a spell is still in flight: turns neither end nor resume until it
-    // has landed. Whoever launches a spell counts it in, and out when it lands.
-    int32_t AnyMagicActive() const { return m_magicInFlight > 0 ? 1 : 0; }
-    void AddMagicInFlight(int32_t delta) { m_magicInFlight += delta; }
 
     const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
     int32_t GetPartyLevel() const { return m_partyLevel; }
@@ -76,6 +74,38 @@ class CGameServer final : public IGameServer
     {
         return m_party.Place(member, x, y, direction);
     }
+
+    // Persons and named objects of the level (PersonRegistry.cpp). A person is
+    // found by its technical name, byte for byte, and only while not finished; a
+    // trigger or a door also when finished. Null when there is none.
+    CPerson* FindPersonByName(const char* name);
+    CServerObject* FindTriggerByName(const char* name);
+    CServerObject* FindDoorByName(const char* name);
+    // The lowest id of a person whose main, trade or equipment inventory is that
+    // inventory; -1 when none.
+    int32_t FindInventoryOwner(int32_t inventoryId);
+    // 1 when the person lives in the level: the current one for an empty name,
+    // else the state the level was left in (a level never left holds everyone).
+    int32_t IsPersonInSavedLevels(const char* levelName, const char* personName);
+    // The client of the person opens a talk with the other person.
+    void TalkToPerson(int32_t personId, int32_t otherId);
+    // Every client of the person opens the object's trade panel.
+    void PassToTradePanel(int32_t personId, int32_t objectId);
+    // The global map: for the lowest client outside a dialog, for the clients of
+    // the person while one is open.
+    void ShowGlobalMap(int32_t personId);
+    // A trigger or an item pile opens in the client's panels.
+    void OpenObject(int32_t client, int32_t objectId);
+    // The record waits for "add_person" (queued in any case); ten wait at most.
+    void QueuePendingPerson(const SPendingPerson& record);
+    // Every waiting record becomes a person, in order; the queue is emptied.
+    void CreatePendingPersons();
+    // A person of the record under a new id (written into the record), registered,
+    // sent and entered into the level; -1 when none could be made.
+    int32_t CreatePersonFromRecord(SPendingPerson* record);
+    // The first person of that technical name dies while a client has a person;
+    // before that it goes at once and its id stays taken until the next level.
+    void DeletePerson(const char* techName);
 
     // A click of the player in this frame; triggers read it.
     int32_t GetClickFlag() const { return m_clickFlag; }
@@ -201,13 +231,12 @@ class CGameServer final : public IGameServer
     CEndSequence m_endSequence{m_clients};
     CFreeCellSearch m_freeCells{m_objects};
     CParty m_party{m_objects};
+    CPendingPersons m_pendingPersons;
 
     // Init has run; the turn-based request of the current frame and the mode.
     int32_t m_initialised = 0;
     int32_t m_turnBasedRequest = 0;
     int32_t m_turnBased = 0;
-    // Spells launched and not yet landed.
-    int32_t m_magicInFlight = 0;
     // The one-time pass is due at the next frame.
     int32_t m_postLoad = 0;
     // The party's level; the last global-map target.
