@@ -49,6 +49,10 @@ class CGameServer final : public IGameServer
     // frame's request decides.
     void SetTurnBased(int32_t force);
     void RequestTurnBased() { m_turnBasedRequest = 1; }
+    // 1 while a spell is still in flight: turns neither end nor resume until it
+    // has landed. Whoever launches a spell counts it in, and out when it lands.
+    int32_t AnyMagicActive() const { return m_magicInFlight > 0 ? 1 : 0; }
+    void AddMagicInFlight(int32_t delta) { m_magicInFlight += delta; }
 
     const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
     int32_t GetPartyLevel() const { return m_partyLevel; }
@@ -237,6 +241,8 @@ class CGameServer final : public IGameServer
     int32_t m_initialised = 0;
     int32_t m_turnBasedRequest = 0;
     int32_t m_turnBased = 0;
+    // Spells launched and not yet landed.
+    int32_t m_magicInFlight = 0;
     // The one-time pass is due at the next frame.
     int32_t m_postLoad = 0;
     // The party's level; the last global-map target.
