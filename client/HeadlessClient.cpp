@@ -4,6 +4,7 @@
 #include "client/HeadlessDialog.h"
 #include "client/HeadlessGame.h"
 #include "client/HeadlessInput.h"
+#include "client/HeadlessInventory.h"
 #include "client/HeadlessObjects.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
@@ -195,6 +196,7 @@ void Client_Init()
     RegisterHeadlessWorldCommands(s_pEngine);
     RegisterHeadlessDialogCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
+    RegisterHeadlessInventoryCommands(s_pEngine);
 }
 
 void Client_Shutdown()
@@ -291,9 +293,21 @@ void Client_DebugCircle(int32_t, int32_t, int32_t, uint32_t, int32_t) {}
 
 void Client_DebugSector(int32_t, int32_t, int32_t, float, float, uint32_t, int32_t) {}
 
-void Client_DebugCaption(const char*, int32_t, int32_t, int32_t) {}
+// The focused object's overlay is recorded, not drawn.
+void Client_DebugCaption(const char* title, int32_t x, int32_t y, int32_t show)
+{
+    RecordEvent("DebugCaption %s %d %d %d", title != nullptr ? title : "", x, y, show);
+}
 
-void Client_DebugPrint(const char*, ...) {}
+void Client_DebugPrint(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format != nullptr ? format : "", args);
+    va_end(args);
+    RecordEvent("DebugPrint %s", text);
+}
 
 void Client_PrepareLocation()
 {

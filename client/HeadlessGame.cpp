@@ -3,6 +3,7 @@
 
 #include "client/HeadlessDialog.h"
 #include "client/HeadlessInput.h"
+#include "client/HeadlessInventory.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessWorld.h"
 
@@ -93,6 +94,7 @@ void CHeadlessGame::OnFrameReceived()
     PrintConsoleLine(line);
     HeadlessInputJoined();
     HeadlessDialogJoined();
+    HeadlessInventoryJoined();
 }
 
 void CHeadlessGame::SetTurnBased(int32_t turnBased)
@@ -401,6 +403,7 @@ void CHeadlessGame::OnGameStatus()
     m_awaitingFirstFrame = true;
     HeadlessInputJoinStarted();
     HeadlessDialogJoinStarted();
+    HeadlessInventoryJoinStarted();
     RecordEvent("GameStatus");
 }
 

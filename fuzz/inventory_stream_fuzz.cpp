@@ -1,9 +1,12 @@
 // An inventory's save stream from outside (a savegame or a cached level): the
 // input read by CInventory::Load, whose every stack must lie within its limit and
-// save and read back unchanged. With TH_FUZZ_WRITE_SEEDS naming a folder
-// the target first writes its seeds there, saved by the inventory itself.
+// save and read back unchanged, and the same bytes as the record of an item pile
+// (CWorldItem::Load), which is refused or gives a pile that saves and reads back
+// unchanged. With TH_FUZZ_WRITE_SEEDS naming a folder the target first writes its
+// seeds there, saved by the inventory and the pile themselves.
 #include "ServerItemFuzz.h"
 #include "runtime/MemStream.h"
+#include "server/world/WorldItem.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -61,6 +64,13 @@ void WriteSeeds(const char* folder)
     sword->m_flags |= IF_UPGRADED;
     sword->m_flags |= WP_WEAPON_1;
     WriteSeed(folder, "mixed", Saved(mixed));
+    CWorldItem pile;
+    pile.m_state.m_x = 4;
+    pile.m_state.m_y = 7;
+    pile.m_state.m_inventoryId = mixed.GetId();
+    CMemStream stream;
+    pile.Save(&stream);
+    WriteSeed(folder, "pile", std::string(reinterpret_cast<const char*>(stream.GetData()), stream.GetSize()));
     items.Reset();
 }
 } // namespace
@@ -96,6 +106,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     copy.Load(&again);
     if (State(copy) != State(read))
         __builtin_trap();
+
+    input.Seek(0, 0);
+    CWorldItem pile;
+    pile.Load(&input, 1);
+    const CInventory* held = items.GetInventory(pile.m_state.m_inventoryId);
+    if (pile.IsRefused() && pile.m_state.m_inventoryId != -1)
+        __builtin_trap();
+    if (!pile.IsRefused())
+    {
+        CMemStream stored;
+        pile.Save(&stored);
+        stored.Seek(0, 0);
+        CWorldItem back;
+        back.Load(&stored, 2);
+        const CInventory* backHeld = items.GetInventory(back.m_state.m_inventoryId);
+        if (back.IsRefused() || back.m_state.m_x != pile.m_state.m_x || back.m_state.m_y != pile.m_state.m_y ||
+            (held == nullptr) != (backHeld == nullptr) || (held != nullptr && State(*held) != State(*backHeld)))
+            __builtin_trap();
+        back.Release();
+    }
+    pile.Release();
     items.Reset();
     return 0;
 }

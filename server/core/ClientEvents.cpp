@@ -17,6 +17,10 @@
 #include "server/world/Person.h"
 #include "server/world/PersonLinks.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
 namespace
 {
 // Pixels of a cell of the walking grid.
@@ -24,6 +28,8 @@ constexpr int32_t CELL_WIDTH = 12;
 constexpr int32_t CELL_HEIGHT = 9;
 // A client's cost query waits at the path finder under a number no object has.
 constexpr int32_t PATH_QUERY_REQUESTER = 0x10000;
+// Grid units within which a person uses an item on another.
+constexpr int32_t ITEM_USE_REACH = 8;
 
 int32_t IntOf(const CCVar* var, int32_t fallback)
 {
@@ -76,6 +82,21 @@ bool MayLookInto(const CPerson& own, int32_t targetId)
         if (own.m_role.m_words[ROLE_PARTY + i] == targetId)
             return true;
     return false;
+}
+
+// Whom a client's person may use an item on: itself, or a person within reach.
+bool MayUseItemOn(const CPerson& own, int32_t targetId)
+{
+    if (targetId == own.m_state.m_id)
+        return true;
+    const CPerson* target = g_pGameServer != nullptr && targetId >= 0 && targetId < 256
+                                ? CPerson::FromObject(g_pGameServer->Objects().Get(targetId))
+                                : nullptr;
+    if (target == nullptr)
+        return false;
+    const int32_t dx = std::abs(target->m_cellX - own.m_cellX);
+    const int32_t dy = std::abs(target->m_cellY - own.m_cellY);
+    return std::max(dx, dy) + 3 * std::min(dx, dy) / 8 <= ITEM_USE_REACH;
 }
 
 // The item lies in the person's main or equipment inventory.
@@ -212,15 +233,22 @@ void CGameServer::OnUseItem(const SClientEvent& event)
     CPerson* person = event.person;
     if (person == nullptr || !TurnIsOf(event.personId) || !CarriesItem(*person, event.c))
         return;
-    if (event.a != -1 && (event.a < 0 || event.a >= 256 || m_objects.Get(event.a) == nullptr))
+    // No target (-1) suits the items that need none; any other is the person itself
+    // or a person near it, never one across the level.
+    if (event.a != -1 && !MayUseItemOn(*person, event.a))
         return;
     PrepareItemUse(event.client, event.c);
     if (g_pRoleSystem == nullptr || g_pRoleSystem->UseItem(event.personId, event.c, event.a) == 0)
         return;
-    // Used up: the stack leaves the inventory that holds it.
+    // Used up: every client hears of it and the stack leaves the inventory that holds it.
     if (CItem* item = g_pItemManager->GetItem(event.c))
+    {
+        char text[32];
+        std::snprintf(text, sizeof(text), "%d %d", event.personId, item->m_techIndex);
+        SendGameEvent(GAME_EVENT_ITEM_USED, text, -1);
         if (CInventory* holder = g_pItemManager->GetInventory(item->m_inventoryId))
             holder->DeleteItem(event.c);
+    }
 }
 
 void CGameServer::OnCancel(const SClientEvent& event)

@@ -131,6 +131,14 @@ class CGameServer final : public IGameServer
     void RunTradeService(int32_t client, int32_t service, int32_t price);
     void TakeOffAndPay(int32_t client, int32_t itemId, int32_t price);
     void PrepareItemUse(int32_t client, int32_t itemId);
+    // Item piles (ItemPiles.cpp). A dropped inventory of at least one item becomes
+    // a pile that owns it (the caller's id becomes -1): at the owner's cell, or
+    // without an owner (-1) on a free cell beside the given one.
+    void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventoryId);
+    // The pile's inventory opens in the client's panels; nothing for another kind.
+    void OpenItemPile(int32_t client, CServerObject* pile);
+    // 1 when a client has the inventory open as its container.
+    int32_t IsClientTarget(int32_t inventoryId) const;
 
     int32_t GetObjectFlags(int32_t id) override;
     void ResetGame() override;

@@ -24,6 +24,7 @@
 #include "server/core/ServerGlobals.h"
 #include "server/core/Weather.h"
 #include "server/world/PathFinder.h"
+#include "server/world/WorldItem.h"
 
 #include <cstring>
 #include <string>
@@ -181,6 +182,13 @@ void CLevelCache::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
         {
             m_objects.Discard(object, id, false);
             throw;
+        }
+        // A pile whose record was refused is no pile at all.
+        const CWorldItem* pile = type == OBJECT_ITEM ? dynamic_cast<const CWorldItem*>(object) : nullptr;
+        if (pile != nullptr && pile->IsRefused())
+        {
+            m_objects.Discard(object, id, false);
+            continue;
         }
         const bool dropped =
             type == OBJECT_ITEM && dropWorldItems && gv_addon != nullptr && gv_addon->m_nValue != 0;

@@ -5,12 +5,18 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/ServerObject.h"
 #include "server/world/Person.h"
+#include "server/world/WorldItem.h"
 
 namespace
 {
 CServerObject* MakePerson()
 {
     return SYS_NEW CPerson;
+}
+
+CServerObject* MakeWorldItem()
+{
+    return SYS_NEW CWorldItem;
 }
 
 struct SMaker
@@ -24,7 +30,7 @@ struct SMaker
 // but cannot be made yet.
 SMaker s_makers[] = {
     {OBJECT_PERSON, MakePerson, false}, {OBJECT_MAGIC, nullptr, false},
-    {OBJECT_ITEM, nullptr, false},    // items on the ground
+    {OBJECT_ITEM, MakeWorldItem, false}, // items on the ground
     {OBJECT_TRIGGER, nullptr, false}, // trigger zones and containers
     {OBJECT_DOOR, nullptr, false},
 };

@@ -12,6 +12,7 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/world/PathFinder.h"
 #include "server/world/Person.h"
+#include "server/world/WorldItem.h"
 
 #include <cstring>
 
@@ -73,6 +74,7 @@ void CGameServer::Frame()
         const int32_t id = ClientGetFocusedEntity();
         if (m_objects.IsUsed(id))
             m_focusedObjectId = id;
+        DrawFocusedInfo(m_focusedObjectId != -1 ? m_objects.Get(m_focusedObjectId) : nullptr);
     }
     // The location's core scripts, while the game is not paused.
     if (gv_pause == nullptr || gv_pause->m_nValue == 0)

@@ -70,6 +70,13 @@ class CItemManager
     // While set, new items are made identified.
     int32_t m_bGenerating = 0;
 
+    // One use of an item of a client's request (ItemUse.cpp): with context 0 the
+    // item is used on the target, which stands as its user too, and the clients
+    // hear of it; any other context changes nothing. Nothing at all unless the
+    // inventory holds the item.
+    void UseItem(int32_t client, int32_t personId, int32_t itemId, int32_t inventoryId, int32_t targetId,
+                 uint32_t context);
+
     // For the inventories: ids, the table and the lists.
     // The first free id that is not a zombie.
     int32_t TakeItemId() const;

@@ -167,11 +167,6 @@ int32_t CServerRoleSystem::GetImpacts(int32_t, uint32_t*, int32_t)
     return 0;
 }
 
-int32_t CServerRoleSystem::UseItem(int32_t, int32_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CServerRoleSystem::CanUseItem(int32_t, int32_t)
 {
     return 0;

@@ -7,6 +7,7 @@
 #include "server/core/ObjectTable.h"
 #include "server/rules/RoleSystem.h"
 
+class CItem;
 class IRoleBearer;
 
 class CServerRoleSystem final : public CRoleSystem, public IObjectRemovalListener
@@ -47,6 +48,12 @@ class CServerRoleSystem final : public CRoleSystem, public IObjectRemovalListene
 
     // The person of an object id, null for a free id or another kind of object.
     static IRoleBearer* FindBearer(int32_t id);
+
+  private:
+    // The kinds of item use (RoleItemUse.cpp).
+    void UseBook(const CItem& item, int32_t targetId);
+    void UseRecipe(const CItem& item, int32_t userId);
+    int32_t UsePotion(CItem& item, int32_t targetId);
 };
 
 // Made by the server object's Init and destroyed by its Shutdown.

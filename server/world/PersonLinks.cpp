@@ -123,7 +123,11 @@ void PartyRemoveMember(CPerson*) {}
 
 void PartyRemoveFollower(CPerson*, CPerson*) {}
 
-void DropItemPile(int32_t, int32_t, int32_t, int32_t*) {}
+void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventory)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->DropItemPile(ownerId, x, y, inventory);
+}
 
 void ShowDeathMessage(int32_t) {}
 
@@ -149,15 +153,8 @@ void OpenObject(int32_t client, int32_t objectId)
 {
     // An item pile opens in the client's panels. A trigger zone would run its click
     // script first; none stands in a level yet.
-    CServerObject* object = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(objectId) : nullptr;
-    SClientSlot* slot =
-        client >= 0 && g_pGameServer != nullptr ? g_pGameServer->Clients().Get(client) : nullptr;
-    if (object == nullptr || slot == nullptr || (object->m_state.m_type & 0x3e) != OBJECT_ITEM)
-        return;
-    slot->QueueActivization(ACT_OPEN_OBJECT, objectId);
-    slot->m_openContainer = object->m_state.m_inventoryId;
-    slot->m_openContainerWindow = 0;
-    slot->m_objectOpen = 1;
+    if (g_pGameServer != nullptr)
+        g_pGameServer->OpenItemPile(client, g_pGameServer->Objects().Get(objectId));
 }
 
 int32_t DynamicTechNameId(const char*)
@@ -180,6 +177,8 @@ int32_t CanKnowSpell(int32_t, int32_t, int32_t)
 }
 
 void SendGameEvent(int32_t, const char*, int32_t) {}
+
+void RunUseItemScript(int32_t) {}
 
 bool FindApproachCell(CServerObject*, int32_t, int32_t, SCellPoint*)
 {

@@ -64,6 +64,8 @@ void UpdateMonsterStatistics(int32_t personId, const char* resourceName);
 int32_t ChooseAttackState(int32_t personId, uint32_t impact);
 int32_t CanKnowSpell(int32_t personId, int32_t a, int32_t b); // 1: every spell
 void SendGameEvent(int32_t event, const char* text, int32_t client);
+// The use-item script of an item that was used: none runs.
+void RunUseItemScript(int32_t itemId);
 
 // The cell from which a person uses a trigger zone or a door; false when it has none.
 bool FindApproachCell(CServerObject* object, int32_t fromX, int32_t fromY, SCellPoint* out);

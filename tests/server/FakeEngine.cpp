@@ -47,6 +47,22 @@ void RecordPrint(const char* format, ...)
     va_end(args);
     s_current->m_printed.emplace_back(text);
 }
+
+void RecordDebugCaption(const char* title, int32_t x, int32_t y, int32_t show)
+{
+    s_current->m_debugLines.push_back("caption " + std::string(title) + " " + std::to_string(x) + " " +
+                                      std::to_string(y) + " " + std::to_string(show));
+}
+
+void RecordDebugPrint(const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    s_current->m_debugLines.emplace_back(text);
+}
 } // namespace
 
 int32_t CRecordingCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler, uint32_t)
@@ -197,6 +213,8 @@ CFakeEngine::CFakeEngine()
     m_client.m_pGame = &m_game;
     m_client.m_pHistory = &m_history;
     m_client.m_pfnConsolePrint = RecordPrint;
+    m_client.m_pfnDebugCaption = RecordDebugCaption;
+    m_client.m_pfnDebugPrint = RecordDebugPrint;
 }
 
 CFakeEngine::~CFakeEngine()

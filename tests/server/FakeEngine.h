@@ -148,7 +148,8 @@ class CCountingPersonData final : public IPersonData
 };
 
 // The words the server's code reaches filled with their fakes: 1, 4, 35, 37, 38,
-// 41, 42, 43, 46, 47, 49, 50 and 51. A test may clear words (43, 49, 51 and the
+// 41, 42, 43, 46, 47, 49, 50 and 51, and the client table's console and debug
+// overlay words (13, 17, 18). A test may clear words (43, 49, 51 and the
 // client table's among them) to check that each use tests them. The text tables
 // (5 to 32), the item specials, wear, input, magic and item data (33, 34, 36, 39,
 // 40) and words 48 and 52 stay null: nothing tested here reads them, and a test
@@ -181,5 +182,8 @@ class CFakeEngine
     int m_soundResets = 0;
     std::vector<SClientFX> m_effects;
     std::vector<std::string> m_printed;
+    // The debug overlay's lines (words 17 and 18): "caption <title> <x> <y> <show>"
+    // for a caption, the printed text for a line.
+    std::vector<std::string> m_debugLines;
     bool m_clientTableGone = false; // word 51 answers null
 };

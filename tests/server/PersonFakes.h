@@ -80,13 +80,19 @@ class CFakeMagicData final : public CMagicDataContainer
     SMagicRecord* GetMagic(const char* name) override { return FindMagic(name); }
     SMagicRecord* AcquireMagic(int32_t) override { return nullptr; }
     void ReleaseMagic(const char*) override {}
-    const char* GetTechName(int32_t) override { return nullptr; }
+    // The names a test gives magic ids (a spell book's), else null.
+    const char* GetTechName(int32_t id) override
+    {
+        auto it = m_techNames.find(id);
+        return it != m_techNames.end() ? it->second.c_str() : nullptr;
+    }
     const char* GetVisibilityName(const char*) override { return nullptr; }
     SMagicRecord* FindMagic(const char* name) override;
     const char* GetLitName(const char*) override { return nullptr; }
     const char* GetDescription(const char*) override { return nullptr; }
 
     std::map<std::string, std::unique_ptr<SMagicRecord>> m_spells;
+    std::map<int32_t, std::string> m_techNames;
 };
 
 // Tribes by name with a relation table; every pair not set is NEUTRAL.

@@ -1,0 +1,68 @@
+// The hero's items in the real programs: in a copy of the demo game the hero
+// starts with the short sword, the torch, three healing potions and the fire
+// crosier with its twelve charges, and a potion it drinks leaves two.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+namespace
+{
+using testing_support::CountOf;
+using testing_support::CTempDir;
+using testing_support::RunProcess;
+using testing_support::SProcessOptions;
+
+// The stack lines listed under the hero's main inventory, from the listing that
+// starts at or after `from`.
+std::string HeroMain(const std::string& out, std::size_t from)
+{
+    const std::size_t head = out.find(" (hero main)\n", from);
+    if (head == std::string::npos)
+        return "";
+    const std::size_t start = out.find('\n', head) + 1;
+    std::size_t end = start;
+    while (end < out.size() && out.compare(end, 2, "  ") == 0)
+        end = out.find('\n', end) + 1;
+    return out.substr(start, end - start);
+}
+} // namespace
+
+TEST(ItemProgramTest, TheHeroStartsWithItsItemsAndADrunkPotionLeavesTwo)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, "gv_is_multiplayer 0\n");
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    options.timeoutMs = 60000;
+    // The events go out one a frame in order: once the walk after the use has
+    // moved the hero, the use is done.
+    options.input = "gv_in_game 1\nd_location demo\nsingle_start\n";
+    options.inputSteps = {
+        {"Headless client: joined the game as client 0", 1,
+         "headless_inventory\nheadless_use_item ITEM_POTION_HEAL\nheadless_use_item\n"
+         "headless_use_item ITEM_NONE\nheadless_click 66 58\n"},
+        {"at cell 5,6", 1, "headless_inventory\nexit\n"},
+    };
+    const auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t joined = out.find("Headless client: joined the game as client 0");
+    ASSERT_NE(joined, std::string::npos) << out;
+    const std::string before = HeroMain(out, joined);
+    const std::regex first("  \\d+ ITEM_SWORD_SHORT x1\n  \\d+ ITEM_TORCH x1\n  \\d+ ITEM_POTION_HEAL x3\n"
+                           "  \\d+ ITEM_CROSIER_FIRE x1 charges 12\n");
+    EXPECT_TRUE(std::regex_match(before, first)) << out;
+    const std::size_t walked = out.find("at cell 5,6", joined);
+    ASSERT_NE(walked, std::string::npos) << out;
+    const std::string after = HeroMain(out, walked);
+    EXPECT_NE(after.find(" ITEM_POTION_HEAL x2\n"), std::string::npos) << out;
+    EXPECT_EQ(after.find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
+    EXPECT_NE(after.find(" ITEM_SWORD_SHORT x1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("usage: headless_use_item <tech name|id>"), std::string::npos) << out;
+    EXPECT_NE(out.find("headless_use_item: no item \"ITEM_NONE\""), std::string::npos) << out;
+    EXPECT_EQ(CountOf(out, "(hero main)"), 2u) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
