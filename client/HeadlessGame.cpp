@@ -216,9 +216,21 @@ int32_t CHeadlessGame::GetTransferAll(int32_t* first, int32_t* second, int32_t* 
     auto& queue = Record().m_transfers;
     if (queue.empty())
         return 0;
-    *first = queue.front()[0];
-    *second = queue.front()[1];
-    *flag = queue.front()[2];
+    std::array<int32_t, 3> transfer = queue.front();
+    // The own person's main inventory is known once its state has come; the
+    // transfer waits for it.
+    for (int i = 0; i < 2; ++i)
+    {
+        if (transfer[i] != HEADLESS_HERO_INVENTORY)
+            continue;
+        const SObjectState* own = GetObjectState(HeadlessInputPersonId());
+        if (own == nullptr)
+            return 0;
+        transfer[i] = own->m_inventoryId;
+    }
+    *first = transfer[0];
+    *second = transfer[1];
+    *flag = transfer[2];
     queue.pop_front();
     RecordEvent("TransferAll %d %d %d", *first, *second, *flag);
     return 1;

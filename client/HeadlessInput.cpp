@@ -9,6 +9,7 @@
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
 
+#include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@ constexpr int32_t CELL_WIDTH = 12;
 constexpr int32_t CELL_HEIGHT = 9;
 
 std::deque<SInputEvent> s_waiting;
+std::deque<std::array<int32_t, 3>> s_waitingTransfers;
 bool s_joined = false;
 int32_t s_personId = -1;
 int32_t s_cellX = 0;
@@ -102,11 +104,40 @@ void Cmd_Event(CArgList* args)
     }
     Queue(event);
 }
+
+// An inventory id, or "hero" for the own person's main inventory.
+bool ReadInventory(const char* text, int32_t* out)
+{
+    if (std::string_view(text) == "hero")
+    {
+        *out = HEADLESS_HERO_INVENTORY;
+        return true;
+    }
+    return ReadNumber(text, 0, INT32_MAX, out);
+}
+
+void Cmd_TakeAll(CArgList* args)
+{
+    // The wire carries the flag as a byte.
+    std::array<int32_t, 3> transfer{0, 0, 0};
+    if (args->m_count < 2 || args->m_count > 3 || !ReadInventory(args->GetString(0), &transfer[0]) ||
+        !ReadInventory(args->GetString(1), &transfer[1]) ||
+        (args->m_count == 3 && !ReadNumber(args->GetString(2), 0, 255, &transfer[2])))
+    {
+        PrintConsoleLine("usage: headless_take_all <from|hero> <to|hero> [flag 0-255]");
+        return;
+    }
+    if (s_joined)
+        Record().m_transfers.push_back(transfer);
+    else
+        s_waitingTransfers.push_back(transfer);
+}
 } // namespace
 
 void RegisterHeadlessInputCommands(SEngineApi* engine)
 {
     s_waiting.clear();
+    s_waitingTransfers.clear();
     s_joined = false;
     s_personId = -1;
     s_cellKnown = false;
@@ -115,6 +146,7 @@ void RegisterHeadlessInputCommands(SEngineApi* engine)
     engine->m_pCmdSystem->RegisterCommand("headless_click", Cmd_Click, 0);
     engine->m_pCmdSystem->RegisterCommand("headless_use", Cmd_Use, 0);
     engine->m_pCmdSystem->RegisterCommand("headless_event", Cmd_Event, 0);
+    engine->m_pCmdSystem->RegisterCommand("headless_take_all", Cmd_TakeAll, 0);
 }
 
 void HeadlessInputJoinStarted()
@@ -129,6 +161,14 @@ void HeadlessInputJoined()
     for (const SInputEvent& event : s_waiting)
         Record().m_inputEvents.push_back(event);
     s_waiting.clear();
+    for (const std::array<int32_t, 3>& transfer : s_waitingTransfers)
+        Record().m_transfers.push_back(transfer);
+    s_waitingTransfers.clear();
+}
+
+int32_t HeadlessInputPersonId()
+{
+    return s_personId;
 }
 
 void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInfo* info)

@@ -1,6 +1,7 @@
 // The headless client's input commands ("headless_click", "headless_use",
-// "headless_event"): events a player's clicks would make, sent once the client has
-// joined a game, and the line that tells where the client's own person stands.
+// "headless_event", "headless_take_all"): events a player's clicks would make and
+// moves of everything between two inventories, sent once the client has joined a
+// game, and the line that tells where the client's own person stands.
 #pragma once
 
 #include "runtime/api/Records.h"
@@ -15,6 +16,8 @@ void RegisterHeadlessInputCommands(SEngineApi* engine);
 void HeadlessInputJoinStarted();
 // The first frame of the game arrived: the waiting events go out.
 void HeadlessInputJoined();
+// The own person's object id, -1 before the host named one.
+int32_t HeadlessInputPersonId();
 // The host names a client's person; the client's own number picks its own.
 void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInfo* info);
 // An object's new state: a changed cell of the own person is printed.

@@ -6,12 +6,16 @@
 #include "runtime/api/Records.h"
 
 #include <array>
+#include <climits>
 #include <deque>
 
 #include <string>
 #include <vector>
 
 constexpr std::size_t MAX_RECORDED_EVENTS = 8192;
+// An end of a queued transfer that names the own person's main inventory, which
+// is looked up when the transfer goes out.
+constexpr int32_t HEADLESS_HERO_INVENTORY = INT32_MIN;
 
 struct SHeadlessRecord
 {

@@ -126,6 +126,13 @@ class CGameServer final : public IGameServer
     // A spell launched into the world; null when nothing of it stands alone.
     CMagicObject* CastMagic(const char* spellName, CPerson* caster, CServerObject* target, int32_t delay,
                             int32_t toX, int32_t toY, int32_t fromX, int32_t fromY);
+    // What a client may reach of the items (InventoryRights.cpp): the inventories
+    // of its person, its working, drop and second inventories, and the open
+    // container while the object holding it stands within 8 cells of the person.
+    bool MayReachInventory(int32_t client, int32_t inventoryId) const;
+    // Every client whose person's main inventory is inventoryId watches
+    // toInventoryId as its second container.
+    void SetClientFieldForInventory(int32_t inventoryId, int32_t toInventoryId);
     // Client requests whose work belongs to the casting, trade and item-use parts.
     void RequestCast(int32_t client, int32_t a, int32_t b, int32_t c, int32_t type);
     void RunTradeService(int32_t client, int32_t service, int32_t price);

@@ -43,12 +43,6 @@ void CGameServer::GetClientInventories(int32_t, int32_t* first, int32_t* second,
 
 void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) {}
 
-int32_t CGameServer::TransferAll(int32_t, int32_t, int32_t, int32_t)
-{
-    // Refused until the inventories exist to check the sender's reach against.
-    return 0;
-}
-
 CVarTable* CGameServer::GetVariables()
 {
     return g_pScriptVars;

@@ -177,12 +177,21 @@ int32_t CInventory::AddNewItem(const char* techName, const CItem* pattern, uint3
     return MakeItem(techName, pattern, quantity, true);
 }
 
-int32_t CInventory::AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern)
+int32_t CInventory::AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern,
+                                   uint32_t* placed)
+{
+    int64_t rest = quantity;
+    const int32_t last = FillByName(techName, pattern, &rest);
+    if (placed != nullptr)
+        *placed = static_cast<uint32_t>(quantity - rest);
+    return last;
+}
+
+int32_t CInventory::FillByName(const char* techName, const CItem* pattern, int64_t* rest)
 {
     int32_t index = -1;
-    if (quantity == 0 || !TechIndexOf(techName, &index))
+    if (*rest <= 0 || !TechIndexOf(techName, &index))
         return -1;
-    int64_t rest = quantity;
     int32_t last = -1;
     FindItem(
         [&](CItem& item)
@@ -191,27 +200,27 @@ int32_t CInventory::AddItemsByName(const char* techName, uint32_t quantity, cons
                 return false;
             if (item.m_stackLimit <= 1)
                 return true;
-            const int64_t take = std::min(rest, std::max<int64_t>(item.Room(), 0));
+            const int64_t take = std::min(*rest, std::max<int64_t>(item.Room(), 0));
             if (take > 0)
             {
                 item.m_quantity += static_cast<int32_t>(take);
-                rest -= take;
+                *rest -= take;
                 last = item.m_id;
             }
-            return rest == 0;
+            return *rest == 0;
         });
-    if (rest == 0)
+    if (*rest == 0)
         return last;
     int64_t limit = 1;
     if (!LookUpStackLimit(techName, &limit))
         return -1;
-    while (rest > 0)
+    while (*rest > 0)
     {
         uint32_t added = 0;
-        last = AddItem(techName, pattern, static_cast<uint32_t>(std::min(rest, limit)), &added);
+        last = AddItem(techName, pattern, static_cast<uint32_t>(std::min(*rest, limit)), &added);
         if (last < 0 || added == 0)
             return -1;
-        rest -= added;
+        *rest -= added;
     }
     return last;
 }

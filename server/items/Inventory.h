@@ -33,8 +33,10 @@ class CInventory
     // flags word, specials, condition and charges.
     int32_t AddNewItem(const char* techName, const CItem* pattern, uint32_t quantity);
     // The quantity over the stacks of the name, filling those here first; the id
-    // of the last stack touched, or -1.
-    int32_t AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern);
+    // of the last stack touched, or -1. *placed, when given, gets the pieces that
+    // found a place, also when the rest failed.
+    int32_t AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern,
+                           uint32_t* placed = nullptr);
     // Up to the quantity from the stacks of the name, in slot order.
     void RemoveItemsByName(const char* techName, uint32_t quantity);
     // The item goes and its id is listed as a zombie for the clients.
@@ -101,6 +103,9 @@ class CInventory
     // The first free slot takes the id.
     void TakeSlot(int32_t itemId);
     void FreeSlot(int32_t slot);
+    // The pieces of *rest over the stacks of the name; *rest keeps what found no
+    // place.
+    int32_t FillByName(const char* techName, const CItem* pattern, int64_t* rest);
     // A new item of the name made, entered and announced to the host.
     int32_t MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole);
 

@@ -67,6 +67,26 @@ class CItemManager
     void SetDrawSource(int (*draw)()) { m_pfnDraw = draw; }
     const std::vector<int32_t>& GetRegenerationList() const { return m_regeneration; }
 
+    // Item transactions (ItemTransactions.cpp): every movement of an existing item
+    // and every change of its place, on behalf of a person (-1 for none). No request
+    // makes or loses a piece: the destination receives first and the source gives
+    // what was placed; a request that cannot be carried out whole in its own terms
+    // changes nothing and gives 0.
+    int TransferItem(int32_t personId, int32_t itemId, int32_t fromInv, int32_t toInv, uint32_t context,
+                     int32_t quantity);
+    int MoveAllItems(int32_t fromInv, int32_t toInv, int32_t context);
+    int TransferItemsByName(const char* techName, int32_t fromInv, int32_t toInv, int32_t quantity);
+    void ReportDialogTransfer(int32_t fromInv, int32_t toInv, int32_t techIndex, int32_t quantity);
+    // Only money that `from` holds moves: 0 when it holds less than the amount.
+    int TransferMoney(int32_t fromInv, int32_t toInv, uint32_t amount);
+    // Putting on and taking off (Equipping.cpp), with the curse rule: a cursed item
+    // leaves a worn place only for a person whose identification skill is 10 or
+    // more; anyone else gets text 177 and the result 0.
+    int EquipItem(int32_t personId, int32_t itemId, CInventory* from, CInventory* to, uint32_t context);
+    int TakeOffItem(int32_t personId, int32_t itemId, CInventory* from, CInventory* to);
+    int WearItemByKind(int32_t personId, int32_t itemId, CInventory* from, CInventory* to, uint32_t context);
+    void SwapJewelPlace(int32_t personId, int32_t itemId, CInventory* inventory);
+
     // While set, new items are made identified.
     int32_t m_bGenerating = 0;
 
@@ -88,6 +108,16 @@ class CItemManager
     void UnlistForRegeneration(int32_t inventoryId);
 
   private:
+    // Up to `quantity` pieces of the item into `to` as copies of it (stacking
+    // there), then the item gives what was placed and goes when it is empty.
+    // Returns the pieces moved.
+    int64_t MovePieces(CItem& item, CInventory& from, CInventory& to, int64_t quantity);
+    int Steal(int32_t thiefId, CItem& item, CInventory& from, CInventory& to, int32_t quantity);
+    int SplitOrMerge(CItem& item, CInventory& from, int32_t targetId, int32_t quantity);
+    int PutIntoQuickSlot(CItem& item, CInventory& from, CInventory& to, uint32_t slot);
+    void GivePosition(CItem& item, CInventory& from, uint32_t position);
+    int TakeOffPieces(int32_t personId, CItem& item, CInventory& from, CInventory& to, int32_t quantity);
+
     struct SZombie
     {
         int32_t m_id;

@@ -164,6 +164,10 @@ int32_t DynamicTechNameId(const char*)
 
 void ShareExperience(int32_t, int32_t) {}
 
+void AddExperience(int32_t, int32_t) {}
+
+void PersonAttackedBy(int32_t, int32_t, int32_t) {}
+
 void UpdateMonsterStatistics(int32_t, const char*) {}
 
 int32_t ChooseAttackState(int32_t, uint32_t)

@@ -59,6 +59,10 @@ int32_t DynamicTechNameId(const char* techName);
 
 // Rules and events.
 void ShareExperience(int32_t personId, int32_t amount);
+// Experience a person earns by its own deed (a theft): nothing is counted yet.
+void AddExperience(int32_t personId, int32_t amount);
+// A person wronged by another turns against it with the relation given.
+void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation);
 void UpdateMonsterStatistics(int32_t personId, const char* resourceName);
 // The attack state of a blow kind: the first attack.
 int32_t ChooseAttackState(int32_t personId, uint32_t impact);

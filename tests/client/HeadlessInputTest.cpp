@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <map>
 #include <string>
@@ -58,6 +59,7 @@ class HeadlessInputTest : public ::testing::Test
         testing::internal::GetCapturedStdout();
         m_game = m_table.m_pGame;
         GetHeadlessRecord()->m_inputEvents.clear();
+        GetHeadlessRecord()->m_transfers.clear();
     }
     void TearDown() override
     {
@@ -171,5 +173,37 @@ TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
     EXPECT_EQ(Update(5, 45, 35), "") << "the same cell";
     EXPECT_EQ(Update(5, 66, 58), "Headless client: person 5 at cell 5,6\n");
     EXPECT_EQ(Update(4, 0, 0), "");
+}
+TEST_F(HeadlessInputTest, TakeAllMovesBetweenInventoriesAndHeroIsTheOwnPersonsMainOne)
+{
+    auto next = [&]
+    {
+        std::array<int32_t, 3> transfer{-9, -9, -9};
+        const int32_t sent = m_game->GetTransferAll(&transfer[0], &transfer[1], &transfer[2]);
+        return sent != 0 ? transfer : std::array<int32_t, 3>{-9, -9, -9};
+    };
+    const std::array<int32_t, 3> none{-9, -9, -9};
+    m_commands.Run("headless_take_all", "12 hero");
+    EXPECT_EQ(next(), none) << "typed before the join";
+    Join(0);
+    EXPECT_EQ(next(), none) << "the own person is not known yet";
+    SClientInfo own{};
+    own.m_personId = 5;
+    m_game->SetClientInfo(0, &own);
+    SObjectState state{};
+    state.m_id = 5;
+    state.m_inventoryId = 31;
+    testing::internal::CaptureStdout();
+    m_game->UpdateObject(&state);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(next(), (std::array<int32_t, 3>{12, 31, 0}));
+    EXPECT_EQ(m_commands.Run("headless_take_all", "hero 7 1"), "");
+    EXPECT_EQ(next(), (std::array<int32_t, 3>{31, 7, 1}));
+    for (const char* refused : {"12", "12 x", "hero 7 256", "-1 7", "1 2 3 4"})
+    {
+        SCOPED_TRACE(refused);
+        EXPECT_EQ(m_commands.Run("headless_take_all", refused).rfind("usage: headless_take_all", 0), 0u);
+        EXPECT_EQ(next(), none);
+    }
 }
 } // namespace
