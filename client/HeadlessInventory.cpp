@@ -32,22 +32,24 @@ bool s_joined = false;
 
 IGameServer* LocalServer()
 {
-    SServerApi* api =
-        s_pEngine != nullptr && s_pEngine->m_pfnGetServerApi != nullptr ? s_pEngine->m_pfnGetServerApi() : nullptr;
+    SServerApi* api = s_pEngine != nullptr && s_pEngine->m_pfnGetServerApi != nullptr
+                          ? s_pEngine->m_pfnGetServerApi()
+                          : nullptr;
     return api != nullptr ? api->m_pGameServer : nullptr;
 }
 
 const char* TechName(SEngineApi* engine, int32_t techIndex)
 {
     CNameTable* names = engine != nullptr ? engine->m_pItemTechName : nullptr;
-    const char* name = names != nullptr && techIndex >= 0 ? names->GetNamePtr(static_cast<uint32_t>(techIndex)) : nullptr;
+    const char* name =
+        names != nullptr && techIndex >= 0 ? names->GetNamePtr(static_cast<uint32_t>(techIndex)) : nullptr;
     return name != nullptr ? name : "?";
 }
 
 const char* WornPlaceName(uint32_t flags)
 {
-    static const char* const kPlaces[] = {"weapon 1", "weapon 2",    "helm",        "amulet",
-                                          "ring 1",   "ring 2",      "bracelet 1",  "bracelet 2",
+    static const char* const kPlaces[] = {"weapon 1", "weapon 2",     "helm",       "amulet",
+                                          "ring 1",   "ring 2",       "bracelet 1", "bracelet 2",
                                           "armour",   "elbow guards", "off hand 1", "off hand 2"};
     const uint32_t place = flags & PLACE_MASK;
     for (uint32_t i = 0; i < 12; ++i)
@@ -159,8 +161,8 @@ std::string ListInventories(IGameServer* server, int32_t client, SEngineApi* eng
             return;
         for (const SItemInfo& item : found->second)
         {
-            std::snprintf(line, sizeof(line), "  %d %s x%d", item.m_number, TechName(engine, item.m_techIndex),
-                          item.m_quantity);
+            std::snprintf(line, sizeof(line), "  %d %s x%d", item.m_number,
+                          TechName(engine, item.m_techIndex), item.m_quantity);
             out += line;
             if (const char* place = named ? nullptr : WornPlaceName(item.m_flags))
                 out += std::string(" ") + place;

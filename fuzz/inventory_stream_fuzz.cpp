@@ -121,8 +121,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CWorldItem back;
         back.Load(&stored, 2);
         const CInventory* backHeld = items.GetInventory(back.m_state.m_inventoryId);
-        if (back.IsRefused() || back.m_state.m_x != pile.m_state.m_x || back.m_state.m_y != pile.m_state.m_y ||
-            (held == nullptr) != (backHeld == nullptr) || (held != nullptr && State(*held) != State(*backHeld)))
+        if (back.IsRefused() || back.m_state.m_x != pile.m_state.m_x ||
+            back.m_state.m_y != pile.m_state.m_y || (held == nullptr) != (backHeld == nullptr) ||
+            (held != nullptr && State(*held) != State(*backHeld)))
             __builtin_trap();
         back.Release();
     }

@@ -10,8 +10,9 @@
 
 void CGameServer::DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventoryId)
 {
-    const CInventory* inventory =
-        inventoryId != nullptr && g_pItemManager != nullptr ? g_pItemManager->GetInventory(*inventoryId) : nullptr;
+    const CInventory* inventory = inventoryId != nullptr && g_pItemManager != nullptr
+                                      ? g_pItemManager->GetInventory(*inventoryId)
+                                      : nullptr;
     if (inventory == nullptr || inventory->GetItemCount() == 0)
         return;
     CServerObject* pile = CreateServerObject(OBJECT_ITEM);

@@ -28,7 +28,8 @@ inline bool RecipeBitPlace(ERecipeBook book, int32_t id, int32_t* word, uint32_t
     const int32_t count = book == RECIPES_ALCHEMY ? RECIPE_ALCHEMY_COUNT : RECIPE_SMITH_COUNT;
     if (id < 0 || id >= count)
         return false;
-    const int32_t byte = (book == RECIPES_ALCHEMY ? RECIPE_ALCHEMY_FIRST_BYTE : RECIPE_SMITH_FIRST_BYTE) + id / 8;
+    const int32_t byte =
+        (book == RECIPES_ALCHEMY ? RECIPE_ALCHEMY_FIRST_BYTE : RECIPE_SMITH_FIRST_BYTE) + id / 8;
     *word = byte / 4;
     *mask = 1u << ((byte % 4) * 8 + id % 8);
     return true;

@@ -120,7 +120,8 @@ void CServerRoleSystem::UseRecipe(const CItem& item, int32_t userId)
 int32_t CServerRoleSystem::UsePotion(CItem& item, int32_t targetId)
 {
     CPerson* target = CPerson::FindById(targetId);
-    if (target == nullptr || (target->m_pResource != nullptr && target->m_pResource->m_personType == PERSON_TYPE_CHILD))
+    if (target == nullptr ||
+        (target->m_pResource != nullptr && target->m_pResource->m_personType == PERSON_TYPE_CHILD))
         return KEPT;
     Select(targetId);
     for (uint32_t i = 0; i < item.m_specialCount; ++i)

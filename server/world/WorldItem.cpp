@@ -70,7 +70,8 @@ void CWorldItem::Update()
     if (m_pInventory == nullptr)
     {
         // The emptiness test starts one frame after the pile appeared.
-        m_pInventory = g_pItemManager != nullptr ? g_pItemManager->GetInventory(m_state.m_inventoryId) : nullptr;
+        m_pInventory =
+            g_pItemManager != nullptr ? g_pItemManager->GetInventory(m_state.m_inventoryId) : nullptr;
         return;
     }
     const bool open = g_pGameServer != nullptr && g_pGameServer->IsClientTarget(m_state.m_inventoryId) != 0;
@@ -110,10 +111,10 @@ void DrawRoleInfo(CPerson& person)
     rules->GetCrushingDamage(id, &damage[0], &damage[1]);
     rules->GetPrickingDamage(id, &damage[2], &damage[3]);
     rules->GetHackingDamage(id, &damage[4], &damage[5]);
-    ClientDebugPrint("Damage: \tC:%d-%d, P:%d-%d, H:%d-%d", damage[0], damage[1], damage[2], damage[3], damage[4],
-                     damage[5]);
-    ClientDebugPrint("Damage resist: \tC:%d, P:%d, H:%d", rules->GetCrushingResist(id), rules->GetPrickingResist(id),
-                     rules->GetHackingResist(id));
+    ClientDebugPrint("Damage: \tC:%d-%d, P:%d-%d, H:%d-%d", damage[0], damage[1], damage[2], damage[3],
+                     damage[4], damage[5]);
+    ClientDebugPrint("Damage resist: \tC:%d, P:%d, H:%d", rules->GetCrushingResist(id),
+                     rules->GetPrickingResist(id), rules->GetHackingResist(id));
     ClientDebugPrint("HP \t\t%d/%d", person.m_hp, person.m_state.m_values[3]);
     ClientDebugPrint("EP \t\t%d/%d", person.m_mana, person.m_state.m_values[4]);
     ClientDebugPrint("AP \t\t%d/%d", person.m_ap, rules->GetMaxActionPoints(id, 0));
@@ -121,7 +122,8 @@ void DrawRoleInfo(CPerson& person)
 
 void DrawPersonInfo(CPerson& person)
 {
-    ClientDebugPrint("ResName: \t%s", person.m_pResource != nullptr ? person.m_pResource->m_name.c_str() : "");
+    ClientDebugPrint("ResName: \t%s",
+                     person.m_pResource != nullptr ? person.m_pResource->m_name.c_str() : "");
     const char* display = person.GetDisplayName();
     ClientDebugPrint("LitName: \t%s", display != nullptr ? display : "");
     ClientDebugPrint("InvName: \t%s", person.m_inventoryScript.c_str());
@@ -142,7 +144,8 @@ void DrawFocusedInfo(CServerObject* object)
     ClientDebugCaption("focused", 8, 380, IntOf(d_info_persons));
     if (IntOf(d_info_items) != 0)
     {
-        ClientDebugPrint("Items in world: \t%d", g_pItemManager != nullptr ? g_pItemManager->GetItemCount() : 0);
+        ClientDebugPrint("Items in world: \t%d",
+                         g_pItemManager != nullptr ? g_pItemManager->GetItemCount() : 0);
         ClientDebugPrint("%s", "");
     }
     ClientDebugPrint("TechName: \t%s (UID:%d)", object->m_techName.c_str(), object->m_state.m_id);

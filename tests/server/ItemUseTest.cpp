@@ -95,8 +95,7 @@ TEST_F(ItemUseTest, EachKindIsUsedUpOrKeptAsTheRulesSay)
         {"ITEM_POTION_HEAL", 3, NOBODY, 0, 3}, // no target: nothing happens
         {"ITEM_BREAD", 2, CHILD, 0, 2},        // food does nothing for a child
         {"ITEM_SCROLL", 4, GUARD, 1, 4},       // scrolls, books and recipes go whole
-        {"ITEM_BOOK_FIRE", 2, GUARD, 1, 2},
-        {"RECIPE_HEAL", 3, NOBODY, 1, 3},
+        {"ITEM_BOOK_FIRE", 2, GUARD, 1, 2},    {"RECIPE_HEAL", 3, NOBODY, 1, 3},
         {"ITEM_TORCH", 1, GUARD, 0, 1}, // a kind that cannot be used
     };
     for (const SCase& c : cases)

@@ -1,12 +1,12 @@
 // Items on the ground: a dropped inventory becomes a pile, which lies while it
 // holds items or a client has it open, then finishes and leaves; its stored record
 // and the level cache bring it back as a free pile; the focused object's overlay.
+#include "server/world/WorldItem.h"
 #include "ItemPersonFixture.h"
 #include "runtime/CVarList.h"
 #include "runtime/MemStream.h"
 #include "runtime/api/ItemSpecials.h"
 #include "server/rules/ServerRoleSystem.h"
-#include "server/world/WorldItem.h"
 
 #include <gtest/gtest.h>
 
@@ -89,6 +89,19 @@ TEST_F(WorldItemTest, ADroppedInventoryBecomesAPileThatOwnsIt)
     EXPECT_EQ(Server().Objects().Count(), count);
     EXPECT_NE(empty, -1);
     EXPECT_EQ(unknown, 999);
+}
+
+TEST_F(WorldItemTest, APileTheTableCannotTakeLeavesTheInventoryWithTheCaller)
+{
+    while (Add(OBJECT_DOOR) != nullptr)
+    {
+    }
+    int32_t bag = Bag({{"ITEM_TORCH", 1}});
+    const int32_t kept = bag;
+    Server().DropItemPile(-1, 6, 6, &bag);
+    EXPECT_EQ(bag, kept);
+    ASSERT_NE(Items().GetInventory(bag), nullptr);
+    EXPECT_EQ(Items().GetInventory(bag)->CountItemsByName("ITEM_TORCH"), 1u);
 }
 
 TEST_F(WorldItemTest, APileLiesWhileFullOrOpenThenFinishesOnceAndLeaves)
@@ -250,9 +263,11 @@ TEST_F(WorldItemTest, TheLevelCacheKeepsAPileAndDropsARefusedRecord)
             bytes[i] = static_cast<char>(value >> (8 * i));
         return bytes;
     };
-    const std::string objects = u32(OBJECT_ITEM) + u32(1) + u32(2) + u32(0) + u32(OBJECT_ITEM) + u32(5) + u32(6);
+    const std::string objects =
+        u32(OBJECT_ITEM) + u32(1) + u32(2) + u32(0) + u32(OBJECT_ITEM) + u32(5) + u32(6);
     CMemStream raw;
-    const std::string block = std::string("BT_ENTS ", 8) + u32(static_cast<uint32_t>(objects.size())) + objects;
+    const std::string block =
+        std::string("BT_ENTS ", 8) + u32(static_cast<uint32_t>(objects.size())) + objects;
     raw.Write(block.data(), static_cast<uint32_t>(block.size()));
     CMemStream* packed = new CMemStream;
     packed->WriteCompressed(raw, 3);
@@ -288,12 +303,12 @@ TEST_F(FocusTest, APileShowsItsCaptionItemCountAndNameOnly)
     EXPECT_TRUE(Focus(-1).empty());
     EXPECT_TRUE(Focus(200).empty());
     d_info_persons->SetInt(1);
-    EXPECT_EQ(Focus(id), (std::vector<std::string>{"caption focused 8 380 1", "TechName: \t (UID:" +
-                                                                                  std::to_string(id) + ")"}));
+    EXPECT_EQ(Focus(id), (std::vector<std::string>{"caption focused 8 380 1",
+                                                   "TechName: \t (UID:" + std::to_string(id) + ")"}));
     d_info_items->SetInt(1);
     const std::string count = std::to_string(Items().GetItemCount());
-    EXPECT_EQ(Focus(id), (std::vector<std::string>{"caption focused 8 380 1", "Items in world: \t" + count, "",
-                                                   "TechName: \t (UID:" + std::to_string(id) + ")"}));
+    EXPECT_EQ(Focus(id), (std::vector<std::string>{"caption focused 8 380 1", "Items in world: \t" + count,
+                                                   "", "TechName: \t (UID:" + std::to_string(id) + ")"}));
     // A missing word skips its lines alone.
     m_fake.m_client.m_pfnDebugCaption = nullptr;
     EXPECT_EQ(Focus(id).size(), 3u);
@@ -321,7 +336,8 @@ TEST_F(FocusTest, APersonAddsItsNamesAndDelayAndTheRolesOnRequest)
     // Kept: the blow's cost comes a second time after the experience.
     EXPECT_EQ(lines[14], "AP per hit: \t" + std::to_string(ap));
     EXPECT_EQ(lines[15].rfind("Damage: \tC:", 0), 0u);
-    EXPECT_EQ(lines[17], "HP \t\t" + std::to_string(guard.m_hp) + "/" + std::to_string(guard.m_state.m_values[3]));
+    EXPECT_EQ(lines[17],
+              "HP \t\t" + std::to_string(guard.m_hp) + "/" + std::to_string(guard.m_state.m_values[3]));
     EXPECT_EQ(lines[19], "AP \t\t" + std::to_string(guard.m_ap) + "/" +
                              std::to_string(g_pRoleSystem->GetMaxActionPoints(GUARD, 0)));
 }
