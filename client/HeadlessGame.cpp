@@ -5,6 +5,7 @@
 #include "client/HeadlessInput.h"
 #include "client/HeadlessInventory.h"
 #include "client/HeadlessServices.h"
+#include "client/HeadlessTurns.h"
 #include "client/HeadlessWorld.h"
 
 #include <cstdio>
@@ -100,6 +101,7 @@ void CHeadlessGame::OnFrameReceived()
 void CHeadlessGame::SetTurnBased(int32_t turnBased)
 {
     RecordEvent("TurnBased %d", turnBased);
+    HeadlessTurnBasedFlag(turnBased);
 }
 
 void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)

@@ -24,6 +24,8 @@
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/rules/Tribes.h"
+#include "server/rules/TurnManager.h"
 #include "server/script/DialogServer.h"
 #include "server/script/LocationScripts.h"
 #include "server/script/ScriptVariables.h"
@@ -163,6 +165,10 @@ void CGameServer::UnloadLevel()
     EnterRealTime();
     m_turnBasedRequest = 0;
     m_postLoad = 0;
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->Stop();
+    // The level's spells land nowhere.
+    m_magicInFlight = 0;
     if (IsLevelToCache())
         m_levelCache.Write();
     ZeroBlowCounters(m_objects);
@@ -196,6 +202,12 @@ int32_t CGameServer::GetObjectFlags(int32_t id)
 
 void CGameServer::ResetGame()
 {
+    // A tribes file that cannot be read ends the reset with its error.
+    if (g_pTribes != nullptr)
+    {
+        g_pTribes->Clear();
+        g_pTribes->Init();
+    }
     UnloadLevel();
     ResetSounds();
     if (g_pDiary != nullptr)

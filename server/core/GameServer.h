@@ -53,6 +53,8 @@ class CGameServer final : public IGameServer
     // has landed. Whoever launches a spell counts it in, and out when it lands.
     int32_t AnyMagicActive() const { return m_magicInFlight > 0 ? 1 : 0; }
     void AddMagicInFlight(int32_t delta) { m_magicInFlight += delta; }
+    // Every object opens a new turn (the turn manager, at each round's start).
+    void StartObjectTurns();
 
     const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
     int32_t GetPartyLevel() const { return m_partyLevel; }

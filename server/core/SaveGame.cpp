@@ -5,7 +5,7 @@
 //               string location title; string level name; i32 party level; 2 i32
 //               last global-map target
 //   "BT_VARS "  the world's script variables
-//   "BT_TRIBE"  the tribes (u32 0 while the library keeps none)
+//   "BT_TRIBE"  the tribes and their relations (server/rules/Tribes.h)
 //   "BT_DIARY"  the quest diary
 //   "BT_HSTRY"  the client library's message history, its own form
 //   "BT_HERO "  the hero's travelling state, then i32 follower count and their records
@@ -29,6 +29,7 @@
 #include "server/core/GameServer.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ServerGlobals.h"
+#include "server/rules/Tribes.h"
 #include "server/script/ScriptVariables.h"
 #include "server/world/Person.h"
 
@@ -92,9 +93,11 @@ void WriteBody(CBlockStream& body, CGameServer& server, CPerson* hero)
     body.BeginBlock("BT_VARS ");
     if (g_pScriptVars != nullptr)
         g_pScriptVars->Save(&body);
-    // The tribes keep nothing of their own to save yet: an empty list.
     body.BeginBlock("BT_TRIBE");
-    body.WriteLong(0);
+    if (g_pTribes != nullptr)
+        g_pTribes->Save(&body);
+    else
+        body.WriteLong(0);
     body.BeginBlock("BT_DIARY");
     if (g_pDiary != nullptr)
         g_pDiary->Save(&body);
@@ -326,7 +329,14 @@ bool CGameServer::LoadGame(int32_t slot)
     if (vars == nullptr || !FindPayload(contents.m_body, "BT_VARS ", &payload) || vars->Load(&payload) == 0)
         return refuse("damaged block BT_VARS");
 
-    // The tribes' block is read by no owner yet.
+    // A game saved without the block keeps the tribes the reset read.
+    std::unique_ptr<CTribes> tribes;
+    if (FindPayload(contents.m_body, "BT_TRIBE", &payload))
+    {
+        tribes.reset(SYS_NEW CTribes);
+        if (tribes == nullptr || !tribes->Load(&payload))
+            return refuse("damaged block BT_TRIBE");
+    }
     std::unique_ptr<CDiary> diary(SYS_NEW CDiary);
     if (diary == nullptr || (FindPayload(contents.m_body, "BT_DIARY", &payload) && !diary->Load(&payload)))
         return refuse("damaged block BT_DIARY");
@@ -367,6 +377,11 @@ bool CGameServer::LoadGame(int32_t slot)
     g_pScriptVars = vars.release();
     delete g_pDiary;
     g_pDiary = diary.release();
+    if (tribes != nullptr)
+    {
+        delete g_pTribes;
+        g_pTribes = tribes.release();
+    }
 
     m_levelCache.Restore(info.m_level.c_str(), 0);
     m_level.SetName(info.m_level.c_str());

@@ -107,7 +107,15 @@ void Cmd_GameSave(CArgList* args)
     g_pGameServer->SaveGame(args->GetString(0), std::atoi(args->GetString(1)));
 }
 
+// "set_tb_mode": turn-based mode at once (a client's request queues it).
+void Cmd_SetTbMode(CArgList*)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->SetTurnBased(1);
+}
+
 constexpr SServerCommand kCommands[] = {
+    {"set_tb_mode", Cmd_SetTbMode, CVAR_SERVER},
     {"game_save", Cmd_GameSave, CVAR_SERVER},
     {"headless_path", Cmd_HeadlessPath, 0},
 };

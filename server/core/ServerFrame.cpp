@@ -10,6 +10,7 @@
 #include "server/core/Weather.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/rules/TurnManager.h"
 #include "server/world/PathFinder.h"
 #include "server/world/Person.h"
 #include "server/world/WorldItem.h"
@@ -53,6 +54,8 @@ void CGameServer::Frame()
     }
     // A request for turn-based mode lasts one frame.
     m_turnBasedRequest = 0;
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->Update();
     if (g_pItemManager != nullptr)
         g_pItemManager->RegenerateInventories();
     // The game time of this frame, for the objects and the rules object alike.
@@ -79,6 +82,8 @@ void CGameServer::Frame()
     // The location's core scripts, while the game is not paused.
     if (gv_pause == nullptr || gv_pause->m_nValue == 0)
         m_level.RunPeriodicScripts([this] { return HeroLives(m_objects); });
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->ClearActivity();
 }
 
 void CGameServer::RunAreaTransition()
@@ -115,11 +120,22 @@ void CGameServer::SetTurnBased(int32_t force)
         g_walkAnimation = 4;
         m_objects.ForEach([](CServerObject& object) { object.EnterTBMode(); });
         m_turnBased = 1;
+        if (g_pTurnManager != nullptr)
+            g_pTurnManager->Start();
         return;
     }
-    // Leaving waits for the last round to end once rounds are counted; without a
-    // turn manager every frame ends a round.
+    // Leaving waits for the frame in which the last round ended; without a turn
+    // manager every frame ends a round.
+    if (g_pTurnManager != nullptr && !g_pTurnManager->IsNewRound())
+        return;
     EnterRealTime();
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->Stop();
+}
+
+void CGameServer::StartObjectTurns()
+{
+    m_objects.ForEach([](CServerObject& object) { object.StartTurn(); });
 }
 
 void CGameServer::EnterRealTime()

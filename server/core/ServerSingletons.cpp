@@ -11,6 +11,8 @@
 #include "server/core/Weather.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/rules/Tribes.h"
+#include "server/rules/TurnManager.h"
 #include "server/script/DialogServer.h"
 #include "server/script/ScriptVariables.h"
 #include "server/world/PathFinder.h"
@@ -29,6 +31,8 @@ void CreateServerSingletons(CObjectTable& objects)
     g_pPathFinder = RequireSingleton(SYS_NEW CPathFinder, "the path finder");
     g_pRoleSystem = RequireSingleton(SYS_NEW CServerRoleSystem, "the rules object");
     objects.AddListener(g_pRoleSystem);
+    g_pTurnManager = RequireSingleton(SYS_NEW CTurnManager, "the turn manager");
+    g_pTribes = RequireSingleton(SYS_NEW CTribes, "the tribes");
     g_pScriptVars = RequireSingleton(SYS_NEW CScriptVariables, "the script variables");
     g_pDialogServer = RequireSingleton(SYS_NEW CBDialogServer, "the dialog server");
     g_pWeather = RequireSingleton(SYS_NEW CWeather, "the weather");
@@ -48,6 +52,8 @@ void StartGameClock()
 
 void CloseServerSingletons()
 {
+    if (g_pTribes != nullptr)
+        g_pTribes->Clear();
     if (g_pPathFinder != nullptr)
         g_pPathFinder->Free();
     if (g_pGameClock != nullptr)
@@ -63,6 +69,8 @@ void DestroyServerSingletons(CObjectTable& objects)
     Destroy(g_pDiary);
     objects.RemoveListener(g_pRoleSystem);
     Destroy(g_pRoleSystem);
+    Destroy(g_pTurnManager);
+    Destroy(g_pTribes);
     Destroy(g_pPathFinder);
     Destroy(g_pScriptVars);
     Destroy(g_pGameClock);

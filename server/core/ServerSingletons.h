@@ -1,6 +1,7 @@
-// The server's singletons (path finder, rules object, script variables, dialog
-// server, weather, game clock, item manager, quest diary): made by the server
-// object's Init and destroyed by its Shutdown, each in its fixed order.
+// The server's singletons (path finder, rules object, turn manager, tribes, script
+// variables, dialog server, weather, game clock, item manager, quest diary): made
+// by the server object's Init and destroyed by its Shutdown, each in its fixed
+// order.
 #pragma once
 
 class CObjectTable;
@@ -11,7 +12,7 @@ void CreateServerSingletons(CObjectTable& objects);
 // The game's start date on the clock, which then runs.
 void StartGameClock();
 // What the singletons hold of a game goes before any of them is destroyed: the
-// path finder's grid, the clock's alarms, the open dialogs.
+// tribes, the path finder's grid, the clock's alarms, the open dialogs.
 void CloseServerSingletons();
 // Each global is cleared after its object is destroyed.
 void DestroyServerSingletons(CObjectTable& objects);

@@ -278,7 +278,7 @@ void CPerson::EndTurn()
 {
     m_blowCounter = 0;
     ShowLocalMessage(m_state.m_id, "Заканчиваем свой ход");
-    TurnEnd();
+    TurnEndOf(m_state.m_id, 0);
     if (m_currentAnimation == g_walkAnimation || m_currentAnimation == PERSON_ANIMATION_RT_RUN)
     {
         // It stops where it stands.
@@ -383,8 +383,9 @@ void CPerson::Release()
             InventoryDelete(*inventory);
         *inventory = -1;
     }
-    if (TurnIsOf(m_state.m_id))
-        TurnEnd();
+    // Only its own turn: in real time everyone "has" the turn, and ending it there
+    // would start a choice of the next actor.
+    TurnEndOf(m_state.m_id, 0);
     if (m_controlMode == 0 && g_pGameServer != nullptr)
         if (SClientSlot* slot = g_pGameServer->Clients().Get(m_clientIndex))
             slot->m_personId = -1;

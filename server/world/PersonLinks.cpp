@@ -1,6 +1,5 @@
 // The person's calls into the world around it: the game clock, the item manager's
-// inventories, the turn manager's actor words as far as a person moves them, an
-// item pile opened, and what answers "none" today.
+// inventories, the turn manager, an item pile opened, and what answers "none" today.
 #include "server/world/PersonLinks.h"
 
 #include "runtime/api/IWearManager.h"
@@ -16,9 +15,7 @@
 
 bool TurnIsOf(int32_t id)
 {
-    if (g_pTurnManager == nullptr || g_pGameServer == nullptr || g_pGameServer->IsTurnBased() == 0)
-        return true;
-    return g_pTurnManager->m_currentActor == id;
+    return g_pTurnManager == nullptr || g_pTurnManager->IsTurnOf(id) != 0;
 }
 
 int32_t TurnSuspendedActor()
@@ -34,28 +31,26 @@ void TurnResume()
 
 void TurnSuspend()
 {
-    // Nobody acts until the actor's turn is given back.
-    if (g_pTurnManager != nullptr && g_pTurnManager->m_currentActor != -1)
-    {
-        g_pTurnManager->m_suspendedActor = g_pTurnManager->m_currentActor;
-        g_pTurnManager->m_currentActor = -1;
-    }
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->Suspend();
 }
 
 void TurnEnd()
 {
-    // The actor's turn is over; choosing the next actor is the manager's own frame.
     if (g_pTurnManager != nullptr)
-    {
-        g_pTurnManager->m_currentActor = -1;
-        g_pTurnManager->m_endPending = 0;
-    }
+        g_pTurnManager->EndTurn(0);
+}
+
+void TurnEndOf(int32_t id, int32_t force)
+{
+    if (g_pTurnManager != nullptr)
+        g_pTurnManager->EndTurnOf(id, force);
 }
 
 void TurnMarkStart()
 {
     if (g_pTurnManager != nullptr)
-        g_pTurnManager->m_turnStart = g_frameTime;
+        g_pTurnManager->MarkTurnStart(g_frameTime);
 }
 
 bool ClockHasReached(const SGameTime* due)

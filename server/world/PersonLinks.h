@@ -2,8 +2,8 @@
 // manager's inventories, the turn manager's operations beyond resuming, the party and the
 // clients' panels, item piles, the rewards of a kill, game events, the rules' blow
 // kinds and spell test, and the trigger zones' and doors' approach cells. What the
-// library does not hold yet answers "none" and changes nothing; the turn manager's
-// actor words and the opening of an item pile are moved here directly.
+// library does not hold yet answers "none" and changes nothing; the opening of an
+// item pile is done here directly.
 #pragma once
 
 #include "runtime/api/CellPoint.h"
@@ -16,12 +16,15 @@ class CServerObject;
 struct SWearDesc;
 
 // The turn manager: everyone may act outside turn-based mode and while there is
-// no manager; these reach its actor words directly.
+// no manager.
 bool TurnIsOf(int32_t id);
 int32_t TurnSuspendedActor(); // -1 when none
 void TurnResume();
 void TurnSuspend();
+// Ends whoever's turn it is.
 void TurnEnd();
+// Ends the person's own turn; nothing when another has the turn.
+void TurnEndOf(int32_t id, int32_t force);
 // The current turn counts from this frame.
 void TurnMarkStart();
 

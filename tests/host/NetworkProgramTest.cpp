@@ -114,6 +114,8 @@ TEST(NetworkProgramTest, HostCommandsOnTheGameFolder)
     dir.Write("scripts/magic.scr", "magic: \"Fire\"\n{\n    school \"ELEMENTALS\"\n}\nmagic: \"Air\"\n{\n}\n");
     dir.Write("magic/Fire.mdf", std::string(28, '\0'));
     dir.Write("magic/Air.mdf", std::string(28, '\0'));
+    // The reset before a load reads the tribes.
+    dir.Write("scripts/tribes.scr", "Tribes: { hero }\n[hero] { }\n");
     const uint16_t when[8] = {};
     uint8_t head[SAVE_HEADER_SIZE];
     WriteSaveHeader(MakeSaveHeader("test", when), head);

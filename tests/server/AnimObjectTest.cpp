@@ -86,7 +86,6 @@ class AnimObjectTest : public ServerTest
     }
     void TearDown() override
     {
-        g_pTurnManager = nullptr;
         gv_anim_speed->SetInt(0);
         gv_is_multiplayer->SetInt(1);
         ServerTest::TearDown();
@@ -299,8 +298,7 @@ TEST_F(AnimObjectTest, TheClockCatchesUpFrameByFrame)
     idle.BindResource(3, 2);
     EXPECT_EQ(idle.UpdatePhysics(), PERSON_ANIMATION_NONE); // not started
 
-    CTurnManager turns;
-    g_pTurnManager = &turns;
+    CTurnManager& turns = *g_pTurnManager;
     // Six frames of a blow in one call: the hit at frame 3, then standing.
     Place(m_body, 5, 5);
     m_body.SetState(PERSON_STATE_ATTACK_0, 0, 0);

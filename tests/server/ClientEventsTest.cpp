@@ -339,13 +339,30 @@ TEST_F(ClientEventsTest, ACancelInTurnBasedModeCostsTheActionLessFivePointsUnles
     EXPECT_EQ(hero.m_ap, 7);
 }
 
+TEST_F(ClientEventsTest, AnEndOfTurnCountsOnlyInTheClientsOwnTurn)
+{
+    CPerson& hero = Spawned();
+    hero.m_blowCounter = 2;
+    // The guard's turn: the hero's end changes nothing.
+    StartRound(0);
+    Event(CEVENT_END_TURN);
+    EXPECT_EQ(m_turns.m_currentActor, 0);
+    EXPECT_EQ(m_turns.m_choicePending, 0);
+    EXPECT_EQ(hero.m_blowCounter, 2);
+    // Its own turn ends; the next actor comes after the pause.
+    m_turns.m_currentActor = hero.m_state.m_id;
+    Event(CEVENT_END_TURN);
+    EXPECT_EQ(m_turns.m_currentActor, -1);
+    EXPECT_EQ(m_turns.m_choicePending, 1);
+    EXPECT_EQ(hero.m_blowCounter, 0);
+}
+
 TEST_F(ClientEventsTest, TurnedAwayCostQueriesKeepTheNewestPerClientForTheNextFrame)
 {
     CPerson& hero = Spawned();
     g_pPathFinder->SetFrameBudget(0);
     Frame();
-    // A frame without a request leaves turn-based mode: the answers come at the
-    // next frame's start, before that.
+    // The turned-away queries are answered at the next frame's start.
     StartRound(hero.m_state.m_id);
     Event(CEVENT_QUERY_PATH_COST, 4, 4); // the frame's first search may always run
     EXPECT_EQ(hero.m_costCellX, 4);

@@ -215,6 +215,8 @@ CFakeEngine::CFakeEngine()
     m_client.m_pfnConsolePrint = RecordPrint;
     m_client.m_pfnDebugCaption = RecordDebugCaption;
     m_client.m_pfnDebugPrint = RecordDebugPrint;
+    // Every game's reset reads the tribes: one tribe unless a test writes its own.
+    m_files.Add("scripts\\tribes.scr", "Tribes: { hero }\n[hero] { }\n");
 }
 
 CFakeEngine::~CFakeEngine()

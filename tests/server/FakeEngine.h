@@ -1,10 +1,10 @@
 // The engine table the server tests bind Server's code to, filled by one
 // function: a counting memory manager, a create-once console-variable manager, a
-// command system that records its lines, an in-memory file system, a location
-// map, counting person data and attack sounds, recorders of the baseline,
-// item-baseline, client-effect and sound-reset words, a scripted start
-// information and a client table whose words a test may leave null. The tests
-// never link the host.
+// command system that records its lines, an in-memory file system (with a tribes
+// file of one tribe), a location map, counting person data and attack sounds,
+// recorders of the baseline, item-baseline, client-effect and sound-reset words, a
+// scripted start information and a client table whose words a test may leave
+// null. The tests never link the host.
 #pragma once
 
 #include "ClientStandIns.h"

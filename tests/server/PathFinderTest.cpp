@@ -478,7 +478,7 @@ TEST_F(PathFinderTest, TheCutNeedsTheClipTheVariableAndRealTime)
     gv_clip_path_calc->SetInt(1);
     Server().SetTurnBased(1);
     EXPECT_EQ(pops(1), flood);
-    Server().Frame(); // the request lasts one frame: back in real time
+    ASSERT_TRUE(FinishRound()); // without a request the round's end is back in real time
     ASSERT_EQ(Server().IsTurnBased(), 0);
     EXPECT_EQ(pops(1), 2102u);
 }

@@ -145,18 +145,6 @@ SMagicRecord* CFakeMagicData::FindMagic(const char* name)
     return found != m_spells.end() ? found->second.get() : nullptr;
 }
 
-int32_t CFakeTribes::GetTribeId(const char* name)
-{
-    auto found = m_ids.find(name != nullptr ? name : "");
-    return found != m_ids.end() ? found->second : 0;
-}
-
-int32_t CFakeTribes::GetRelation(int32_t a, int32_t b)
-{
-    auto found = m_relations.find({a, b});
-    return found != m_relations.end() ? found->second : NEUTRAL;
-}
-
 SGameTime Time(int32_t day, int32_t hour, int32_t minute, int32_t second)
 {
     return SGameTime{1124, 5, day, 0, hour, minute, second, 0};

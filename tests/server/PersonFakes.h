@@ -95,17 +95,6 @@ class CFakeMagicData final : public CMagicDataContainer
     std::map<int32_t, std::string> m_techNames;
 };
 
-// Tribes by name with a relation table; every pair not set is NEUTRAL.
-class CFakeTribes final : public CTribes
-{
-  public:
-    int32_t GetTribeId(const char* name) override;
-    int32_t GetRelation(int32_t a, int32_t b) override;
-
-    std::map<std::string, int32_t> m_ids;
-    std::map<std::pair<int32_t, int32_t>, int32_t> m_relations;
-};
-
 // A date of May 1124.
 SGameTime Time(int32_t day, int32_t hour, int32_t minute, int32_t second);
 } // namespace persontest

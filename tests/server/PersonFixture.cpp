@@ -24,9 +24,14 @@ SSefEntry Placement(const std::string& name, int32_t x, int32_t y, const std::st
 void PersonTest::SetUp()
 {
     ServerTest::SetUp();
-    // The person tests run on a clock of their own, or on none.
+    // The person tests run on a clock, a turn manager and tribes of their own, or
+    // on none.
     delete g_pGameClock;
     g_pGameClock = nullptr;
+    delete g_pTurnManager;
+    g_pTurnManager = nullptr;
+    delete g_pTribes;
+    g_pTribes = nullptr;
     m_fake.m_engine.m_pPersonData = &m_personData;
     m_fake.m_engine.m_pSkillNames = m_skills.Make();
     m_fake.m_engine.m_pMagicData = &m_magic;
@@ -43,6 +48,7 @@ void PersonTest::TearDown()
         delete person;
     }
     g_pTribes = nullptr;
+    m_tribes.reset();
     g_pGameClock = nullptr;
     g_pTurnManager = nullptr;
     // Turn-based mode leaves the shared animation globals of real time behind.
@@ -118,8 +124,25 @@ CPerson* PersonTest::Read(const SSefEntry& placement, int32_t id)
 void PersonTest::StartRound(int32_t actor)
 {
     g_pTurnManager = &m_turns;
+    Server().SetTurnBased(1);
+    // The round is under way: no choice of an actor waits.
+    m_turns.m_choicePending = 0;
     m_turns.m_currentActor = actor;
     m_turns.m_suspendedActor = -1;
-    Server().SetTurnBased(1);
+}
+
+void PersonTest::UseTribes(const std::vector<std::string>& names)
+{
+    std::string text = "Tribes: {";
+    for (const std::string& name : names)
+        text += " " + name;
+    text += " }\n";
+    for (const std::string& name : names)
+        text += "[" + name + "] { }\n";
+    m_fake.m_files.Add(CTribes::FILE_NAME, text);
+    // Its name table comes from the memory manager the server is bound to.
+    m_tribes = std::make_unique<CTribes>();
+    m_tribes->Init();
+    g_pTribes = m_tribes.get();
 }
 } // namespace persontest

@@ -6,11 +6,13 @@
 #include "PersonFakes.h"
 #include "ServerFixture.h"
 #include "server/core/GameClock.h"
+#include "server/rules/Tribes.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/Person.h"
 #include "tools/datatool/LocationWriter.h"
 #include "tools/datatool/PersonWriter.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,12 +44,15 @@ class PersonTest : public servertest::ServerTest
     CPerson* Read(const SSefEntry& placement, int32_t id = 0);
     // The turn manager of a turn-based round in which `actor` has its turn.
     void StartRound(int32_t actor);
+    // The fixture's tribes of these names (ids in this order, every relation
+    // NEUTRAL but a tribe's own), read from a tribes file.
+    void UseTribes(const std::vector<std::string>& names);
 
   protected:
     CFakePersonData m_personData;
     CSkillNames m_skills;
     CFakeMagicData m_magic;
-    CFakeTribes m_tribes;
+    std::unique_ptr<CTribes> m_tribes;
     // A game clock of the calendar, standing until a test sets its time.
     CGameClock m_clock;
     CTurnManager m_turns;

@@ -304,8 +304,7 @@ TEST(PersonWordTablesTest, RouteTypesAndRelations)
 
 TEST_F(PersonScriptTest, ThePlacementRecordsWords)
 {
-    m_tribes.m_ids["guards"] = 4;
-    g_pTribes = &m_tribes;
+    UseTribes({"hero", "wolves", "deer", "traders", "guards"});
     m_fake.m_location.Resize(20, 20);
     ASSERT_EQ(g_pPathFinder->Init(&m_fake.m_location), 1);
     CPerson* person = Read(Placement("guard", 7, 9, "DOWN_RIGHT",
@@ -365,9 +364,7 @@ TEST_F(PersonScriptTest, APlacementWithoutPositionOrDirectionStandsOnTheFirstCel
 
 TEST_F(PersonScriptTest, APendingPersonRecord)
 {
-    g_pTribes = &m_tribes;
-    m_tribes.m_ids["wolves"] = 6;
-    m_tribes.m_ids["hero"] = 1;
+    UseTribes({"guards", "hero", "deer", "traders", "elves", "orcs", "wolves"});
     SPendingPerson record;
     record.m_techName.Assign("guard");
     record.m_tribeName.Assign("wolves");

@@ -98,7 +98,7 @@ TEST_F(PersonLevelTest, WhilePausedOnlyTheClockAndTheNetworkStateMove)
 
 TEST_F(PersonLevelTest, TheHostilityFlagsFollowTheTribesRelationTowardTheFirstTribe)
 {
-    g_pTribes = &m_tribes;
+    UseTribes({"hero", "deer", "wolves", "guards"});
     m_personData.Add("deer", 2).data.m_personType = PERSON_TYPE_ANIMAL;
     AddScript("deer", BasicPersonScript("deer"));
     EnterTown({Placement("guard", 2, 2), Placement("deer", 8, 2)});
@@ -112,7 +112,7 @@ TEST_F(PersonLevelTest, TheHostilityFlagsFollowTheTribesRelationTowardTheFirstTr
         SCOPED_TRACE(c.relation);
         Person(0)->m_tribe = 3;
         Person(1)->m_tribe = 3;
-        m_tribes.m_relations[{3, 0}] = c.relation;
+        m_tribes->SetRelation(3, 0, static_cast<ERelation>(c.relation));
         Person(0)->m_state.m_type |= 0x800;
         Frame();
         EXPECT_EQ(Person(0)->m_state.m_type & 0x8c0, c.guardFlags);

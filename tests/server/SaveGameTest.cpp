@@ -17,6 +17,7 @@
 #include "server/core/GameClock.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ServerCommands.h"
+#include "server/rules/Tribes.h"
 #include "server/script/ScriptVariables.h"
 #include "server/world/Person.h"
 #include "tools/datatool/LocationWriter.h"
@@ -318,9 +319,11 @@ TEST_F(SaveGameTest, NothingIsWrittenWithoutAGameAHeroOrInTurnsOrMultiplayer)
         EXPECT_EQ(Printed(), c.printed) << c.what;
         gv_in_game->SetInt(1);
         gv_is_multiplayer->SetInt(0);
-        // A frame without a request leaves turn-based mode.
+        // The end of a round without a request leaves turn-based mode.
         if (Server().IsTurnBased())
-            Server().Frame();
+        {
+            ASSERT_TRUE(FinishRound()) << c.what;
+        }
         Server().Clients().SetPersonId(0, heroId);
     }
     EXPECT_TRUE(m_fake.m_history.m_messages.empty());
@@ -359,6 +362,23 @@ TEST_F(SaveGameTest, AFailedWriteKeepsTheOldSaveByteForByte)
     EXPECT_TRUE(m_fake.m_history.m_messages.empty());
     EXPECT_EQ(SaveFile(), old);
     EXPECT_EQ(m_dir.List("Saves"), std::vector<std::string>{"slot1.sav"});
+}
+
+TEST_F(SaveGameTest, TheTribesRelationsTravelWithTheGame)
+{
+    m_fake.m_files.Add(CTribes::FILE_NAME, "Tribes: { hero guards bandits }\n[hero] { }\n[guards] { }\n"
+                                           "[bandits] { hero \"EVIL\" }\n");
+    StartGame();
+    ASSERT_EQ(g_pTribes->GetCount(), 3);
+    ASSERT_EQ(g_pTribes->SetRelation(2, 0, VERY_EVIL), 1);
+    ASSERT_EQ(g_pTribes->SetRelation(1, 2, EVIL), 1);
+    Server().SaveGame("d", 1);
+    // The load's reset reads the file again; the block brings the game's relations.
+    ASSERT_TRUE(Load()) << Printed();
+    EXPECT_EQ(g_pTribes->GetRelation(2, 0), VERY_EVIL);
+    EXPECT_EQ(g_pTribes->GetRelation(1, 2), EVIL);
+    EXPECT_EQ(g_pTribes->GetRelation(0, 2), NEUTRAL);
+    EXPECT_EQ(g_pTribes->GetTribeId("bandits"), 2);
 }
 
 TEST_F(SaveGameTest, ADamagedFileIsRefusedAndTheResetGameStays)
@@ -442,6 +462,9 @@ TEST_F(SaveGameTest, ADamagedFileIsRefusedAndTheResetGameStays)
         {"its level not cached",
          rebuilt([&](const std::string& b) { return replace(b, "BT_INFO ", info("two")); }),
          "damaged block BT_INFO"},
+        {"a tribe count past its block",
+         rebuilt([&](const std::string& b) { return replace(b, "BT_TRIBE", U32(2) + U32(0) + U32(1) + "a"); }),
+         "damaged block BT_TRIBE"},
         {"a diary count past its block",
          rebuilt([&](const std::string& b) { return replace(b, "BT_DIARY", U32(3) + U32(1)); }),
          "damaged block BT_DIARY"},

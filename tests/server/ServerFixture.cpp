@@ -2,6 +2,7 @@
 #include "ServerFixture.h"
 
 #include "runtime/FormatTemp.h"
+#include "server/rules/TurnManager.h"
 
 namespace servertest
 {
@@ -48,6 +49,11 @@ void CTestObject::EnterRTMode()
     Note("rt");
 }
 
+void CTestObject::StartTurn()
+{
+    Note("turn");
+}
+
 void ServerTest::SetUp()
 {
     Log().clear();
@@ -65,6 +71,21 @@ void ServerTest::TearDown()
     g_pCmdSystem = nullptr;
     g_pCVarManager = nullptr;
     g_pEngine = nullptr;
+    g_frameTime = 0;
+}
+
+bool ServerTest::FinishRound()
+{
+    for (int frame = 0; frame < 600 && g_pTurnManager != nullptr; ++frame)
+    {
+        g_frameTime += 100;
+        if (g_pTurnManager->m_currentActor != -1)
+            g_pTurnManager->EndTurn(1);
+        m_server->Frame();
+        if (g_pTurnManager->IsNewRound())
+            return true;
+    }
+    return false;
 }
 
 CTestObject* ServerTest::Add(int32_t type, int32_t id)

@@ -18,7 +18,7 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace servertest
 {
-// "update 3", "release 3", "destroy 3", "entered 3", "tb 3", "rt 3".
+// "update 3", "release 3", "destroy 3", "entered 3", "tb 3", "rt 3", "turn 3".
 std::vector<std::string>& Log();
 
 class CTestObject : public CServerObject
@@ -31,6 +31,7 @@ class CTestObject : public CServerObject
     void OnLevelEntered() override;
     void EnterTBMode() override;
     void EnterRTMode() override;
+    void StartTurn() override;
 
     std::function<void(CTestObject&)> m_onUpdate;
 
@@ -47,6 +48,10 @@ class ServerTest : public ::testing::Test
     // A new test object registered under a fresh id (or the given one).
     CTestObject* Add(int32_t type = OBJECT_ITEM, int32_t id = -1);
     CGameServer& Server() { return *m_server; }
+    // Frames 100 ms apart, each actor's turn ended as soon as it has it, until the
+    // round ends; without a request turn-based mode is left in that frame. False
+    // when no round ended within 600 frames.
+    bool FinishRound();
     const std::vector<std::pair<std::string, int32_t>>& Lines() { return m_fake.m_commands.m_lines; }
 
     CFakeEngine m_fake;

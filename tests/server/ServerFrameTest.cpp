@@ -79,15 +79,22 @@ TEST_F(ServerTest, OneRequestEntersTurnBasedModeAndTheModeIsLeftWithoutOne)
     EXPECT_EQ(g_stayState, 1);
     EXPECT_EQ(g_stayAnimation, 2);
     EXPECT_EQ(g_walkAnimation, 4);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"update 2", "update 6", "tb 2", "tb 6"}));
+    // Entering starts every object's turn.
+    EXPECT_EQ(Take(), (std::vector<std::string>{"update 2", "update 6", "tb 2", "tb 6", "turn 2", "turn 6"}));
 
+    // Without a request the mode waits for the end of the round.
     asker->m_onUpdate = nullptr;
     Server().Frame();
+    EXPECT_EQ(Server().IsTurnBased(), 1);
+    ASSERT_TRUE(FinishRound());
     EXPECT_EQ(Server().IsTurnBased(), 0);
     EXPECT_EQ(g_stayState, 0);
     EXPECT_EQ(g_stayAnimation, 0);
     EXPECT_EQ(g_walkAnimation, 5);
-    EXPECT_EQ(Take(), (std::vector<std::string>{"update 2", "update 6", "rt 2", "rt 6"}));
+    const std::vector<std::string> log = Take();
+    ASSERT_GE(log.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(log.end() - 4, log.end()),
+              (std::vector<std::string>{"update 2", "update 6", "rt 2", "rt 6"}));
 
     Server().SetTurnBased(1); // the console's forced entry
     EXPECT_EQ(Server().IsTurnBased(), 1);
