@@ -2,11 +2,13 @@
 #include "client/HeadlessGame.h"
 
 #include "client/HeadlessDialog.h"
+#include "client/HeadlessFx.h"
 #include "client/HeadlessInput.h"
 #include "client/HeadlessInventory.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessTurns.h"
 #include "client/HeadlessWorld.h"
+#include "runtime/api/RoleWords.h"
 
 #include <cstdio>
 #include <cstring>
@@ -34,12 +36,17 @@ CHeadlessGame::CHeadlessGame()
     std::memset(m_hasObject, 0, sizeof(m_hasObject));
     std::memset(m_hasBaseline, 0, sizeof(m_hasBaseline));
     std::memset(&m_roleData, 0, sizeof(m_roleData));
+    // The hero the client asks for: every attribute 10, enough life and action
+    // points for a blow; the rest stays 0.
+    for (int32_t i = ROLE_STRENGTH; i < ROLE_STRENGTH + int32_t{ATTRIBUTE_COUNT}; ++i)
+        m_roleData.m_words[i] = 10;
     std::memset(&m_dialog, 0, sizeof(m_dialog));
 }
 
 void CHeadlessGame::AddClientFX(const SClientFX* fx)
 {
     RecordEvent("ClientFX %d %d %d %s", fx->m_kind, fx->m_value, fx->m_secondValue, fx->m_text.c_str());
+    PrintClientFx(*fx);
 }
 
 void CHeadlessGame::ShowPersonText(int32_t objectId, const char* text)
@@ -108,6 +115,14 @@ void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
 {
     RecordEvent("ClientInfo %d %s", client, info ? info->m_name.c_str() : "");
     HeadlessInputClientInfo(client, m_clientNumber, info);
+    // A new own person starts with the host's choice of blow; the client's hero
+    // holds no weapon, so it tells the host it strikes crushing blows.
+    if (info != nullptr && client == m_clientNumber && info->m_personId != m_ownPersonId)
+    {
+        m_ownPersonId = info->m_personId;
+        if (m_ownPersonId >= 0)
+            m_impactToSend = IMPACT_CHOICE_CRUSHING;
+    }
 }
 
 void CHeadlessGame::SetClientNumber(int32_t client)
@@ -295,7 +310,9 @@ int32_t CHeadlessGame::GetCurrentWeapon()
 
 int32_t CHeadlessGame::GetCurrentImpact()
 {
-    return -1;
+    const int32_t choice = m_impactToSend;
+    m_impactToSend = -1;
+    return choice;
 }
 
 int32_t CHeadlessGame::GetGameState()

@@ -96,4 +96,9 @@ class CHeadlessGame final : public IClientGame
     int32_t m_dialogAck = 0;
     int32_t m_clientNumber = -1;
     bool m_awaitingFirstFrame = false;
+    // The blow-kind choice still to send (0 hacking, 1 crushing, 2 pricking, 3
+    // ranged), -1 for none; the own person it was sent for.
+    static constexpr int32_t IMPACT_CHOICE_CRUSHING = 1;
+    int32_t m_impactToSend = -1;
+    int32_t m_ownPersonId = -1;
 };

@@ -8,6 +8,7 @@
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
 #include "server/script/ScriptVariables.h"
+#include "server/world/Person.h"
 
 #include <cstring>
 
@@ -96,7 +97,15 @@ int32_t CGameServer::PollRoleData(int32_t, SRoleData*)
 
 void CGameServer::SetCurrentWeapon(int32_t, int32_t) {}
 
-void CGameServer::SetCurrentImpact(int32_t, int32_t) {}
+void CGameServer::SetCurrentImpact(int32_t client, int32_t value)
+{
+    SClientSlot* slot = m_clients.Get(client);
+    if (slot == nullptr)
+        return;
+    slot->m_currentImpact = value;
+    if (CPerson* person = CPerson::FromObject(m_objects.Get(slot->m_personId)))
+        person->m_currentImpactChoice = value;
+}
 
 void CGameServer::SetClientGameState(int32_t, int32_t) {}
 

@@ -162,12 +162,14 @@ int32_t CServerRoleSystem::IsWearingCursedItem(int32_t)
 
 void CServerRoleSystem::OnReputationChanged(int32_t) {}
 
-int32_t CServerRoleSystem::GetImpacts(int32_t, uint32_t*, int32_t)
-{
-    return 0;
-}
-
 int32_t CServerRoleSystem::CanUseItem(int32_t, int32_t)
 {
     return 0;
 }
+
+int32_t CServerRoleSystem::ApplyMagicEffect(int32_t, int32_t, const SRoleState*, int32_t, int32_t*)
+{
+    return 0;
+}
+
+void CServerRoleSystem::ApplyItemWear(int32_t, int32_t, const SDamageRecord*) {}

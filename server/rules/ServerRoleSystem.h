@@ -1,20 +1,25 @@
 // The rules object of the server: the 23 operations answered from the server's
-// persons. Persons reach it through IRoleBearer; the worn items' effects and an
-// item's data come from the item manager; what else needs the items, the clients
-// or the blow counters answers "none" (-1, null, 0, condition 100).
+// persons, the resolution of a blow, the attack kinds and the game events. Persons
+// reach it through IRoleBearer; the worn items' effects and an item's data come
+// from the item manager; what else needs the items, the clients or the blow
+// counters answers "none" (-1, null, 0, condition 100), and so do a magic effect
+// and the wear of a blow.
 #pragma once
 
+#include "runtime/api/Records.h"
 #include "server/core/ObjectTable.h"
+#include "server/rules/Damage.h"
 #include "server/rules/RoleSystem.h"
 
 class CItem;
 class IRoleBearer;
 
-class CServerRoleSystem final : public CRoleSystem, public IObjectRemovalListener
+// Not final: a test gives its persons weapons through slots 5 to 12.
+class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
 {
   public:
     CServerRoleSystem() = default;
-    ~CServerRoleSystem() = default;
+    virtual ~CServerRoleSystem() = default;
 
     // clang-format off
     int32_t GetBlowCounter(int32_t id) override;                                // 0
@@ -41,6 +46,24 @@ class CServerRoleSystem final : public CRoleSystem, public IObjectRemovalListene
     int32_t UseItem(int32_t userId, int32_t itemId, int32_t targetId) override; // 21
     int32_t CanUseItem(int32_t id, int32_t itemId) override;                    // 22
     // clang-format on
+
+    // One weapon blow {attacker, target, requested EImpact mask, 0, extra}: 1 with
+    // the record written (landed, missed, blocked or fumbled), 0 when no blow takes
+    // place (nothing written, no action points spent). Out may be null.
+    int32_t ResolveHit(const int32_t request[5], SDamageRecord* out);
+    // Life down to its maximum, energy into 0..maximum.
+    void ClampLifeAndEnergy(int32_t id);
+    // The attack state (8 to 11) that shows a blow of the EImpact bits 0x1e0 of
+    // impact; throws CException with the reason when the person cannot strike so.
+    int32_t ChooseAttackState(int32_t id, uint32_t impact);
+    // A game event for every client.
+    void SendEventToClients(EGameEvent id, const char* text);
+    // A special of a weapon or a spell on a target: 1 when it was applied, with
+    // the life it takes added to *amount; none is applied today.
+    int32_t ApplyMagicEffect(int32_t casterId, int32_t targetId, const SRoleState* record, int32_t base,
+                             int32_t* amount);
+    // The wear of the weapon and armour after a blow: none today.
+    void ApplyItemWear(int32_t attackerId, int32_t targetId, const SDamageRecord* record);
 
     // A removed person's record goes at once: its id may come back as another
     // object, which must be loaded afresh.

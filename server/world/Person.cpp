@@ -251,9 +251,6 @@ void CPerson::UpdateAI()
 void CPerson::Senses() {}
 void CPerson::Think() {}
 
-// Blows and spells land once combat is in the library.
-void CPerson::DoHit() {}
-
 int32_t CPerson::SpendWalkAP()
 {
     // Eight walked units cost one action point; the rest carries over.

@@ -15,6 +15,11 @@
 
 #include <cstdint>
 
+// The resource's animation mask: suffering, and attack animation n at this bit
+// shifted by n.
+constexpr uint32_t SUFFER_ANIMATION_BIT = 0x80;
+constexpr uint32_t ATTACK_ANIMATION_BIT = 0x10000;
+
 struct SCellGroup;
 struct SPendingPerson;
 struct SWearDesc;
@@ -71,6 +76,13 @@ class CPerson final : public CAnimObject, public IRoleBearer
     void SetEffectClockTime(const SGameTime* t) { m_effectClockTime = *t; }
     void SetTurnEffectTime(const SGameTime* t) { m_turnEffectTime = *t; }
     int32_t IsFriendOf(const CPerson* other) const;
+
+    // Combat (PersonCombat.cpp): a record applied to this person, its tribe turned
+    // against the attacker's, and the rows and columns of the attack-apply sounds.
+    void ReceiveDamage(const SDamageRecord* record);
+    void BecomeEnemyOf(const CPerson* attacker);
+    int32_t GetWeaponSoundClass();
+    int32_t GetArmourSoundClass();
 
     // Orders.
     void QueueGoTo(int32_t x, int32_t y, bool run);

@@ -4,6 +4,7 @@
 
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
+#include "runtime/Exception.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/GameServer.h"
 #include "server/core/LogFile.h"
@@ -248,14 +249,31 @@ bool MayStartBlow(const CPerson& person)
 {
     return person.m_currentAnimation == g_stayAnimation || person.m_currentAnimation == g_walkAnimation;
 }
+
+// The attack state of the blow, or -1 when the person cannot strike so (no attack
+// animation, a weapon that cannot deal the blow): the reason goes to the console,
+// the order fails with nothing queued, and in turn-based mode the person's turn
+// ends, so that the round goes on.
+int32_t AttackStateOrFail(CPerson& person, uint32_t impact)
+{
+    try
+    {
+        return ChooseAttackState(person.m_state.m_id, impact);
+    }
+    catch (const CException& failure)
+    {
+        ClientPrint("%s", failure.GetMessage());
+    }
+    if (IsTurnBasedNow() && TurnIsOf(person.m_state.m_id))
+        person.EndTurn();
+    return -1;
+}
 } // namespace
 
 void CPerson::QueueMeleeAttack(const CPerson* target)
 {
     if (!MayStartBlow(*this))
         return;
-    TurnMarkStart();
-    QueueApproachTarget(target, m_pResource != nullptr ? m_pResource->m_distanceAttack : 0);
     if (IsClientPerson(m_state.m_id))
     {
         switch (GetClientImpact(FindClientByPersonId(m_state.m_id)))
@@ -273,7 +291,12 @@ void CPerson::QueueMeleeAttack(const CPerson* target)
             break;
         }
     }
-    m_actions.Push(AC_ANIM_DONE, ChooseAttackState(m_state.m_id, static_cast<uint32_t>(m_impact)), 0, 0);
+    const int32_t attack = AttackStateOrFail(*this, static_cast<uint32_t>(m_impact));
+    if (attack < 0)
+        return;
+    TurnMarkStart();
+    QueueApproachTarget(target, m_pResource != nullptr ? m_pResource->m_distanceAttack : 0);
+    m_actions.Push(AC_ANIM_DONE, attack, 0, 0);
     m_attackTargetId = target->m_state.m_id;
     TurnSuspend();
 }
@@ -282,13 +305,16 @@ void CPerson::QueueRangedAttack(const CPerson* target)
 {
     if (!MayStartBlow(*this))
         return;
+    m_impact = IMPACT_RANGED;
+    const int32_t attack = AttackStateOrFail(*this, IMPACT_RANGED);
+    if (attack < 0)
+        return;
     TurnMarkStart();
     m_rotateDone = 0;
     m_walkDone = 0;
     m_actions.Clear();
     QueueFacePoint(target->m_state.m_x, target->m_state.m_y);
-    m_impact = IMPACT_RANGED;
-    m_actions.Push(AC_ANIM_DONE, ChooseAttackState(m_state.m_id, IMPACT_RANGED), 0, 0);
+    m_actions.Push(AC_ANIM_DONE, attack, 0, 0);
     m_attackTargetId = target->m_state.m_id;
     TurnSuspend();
     if (m_pLog != nullptr)

@@ -2,12 +2,15 @@
 // inventories, the turn manager, an item pile opened, and what answers "none" today.
 #include "server/world/PersonLinks.h"
 
+#include "runtime/Exception.h"
 #include "runtime/api/IWearManager.h"
 #include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
+#include "server/rules/GameEvents.h"
+#include "server/rules/ServerRoleSystem.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/AnimObject.h"
 
@@ -126,14 +129,14 @@ void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventory)
 
 void ShowDeathMessage(int32_t) {}
 
-int32_t FindClientByPersonId(int32_t)
+int32_t FindClientByPersonId(int32_t personId)
 {
-    return -1;
+    return g_pGameServer != nullptr && personId != -1 ? g_pGameServer->Clients().FindByPersonId(personId) : -1;
 }
 
-int32_t IsClientPerson(int32_t)
+int32_t IsClientPerson(int32_t personId)
 {
-    return 0;
+    return FindClientByPersonId(personId) >= 0 ? 1 : 0;
 }
 
 int32_t GetClientImpact(int32_t client)
@@ -165,9 +168,11 @@ void PersonAttackedBy(int32_t, int32_t, int32_t) {}
 
 void UpdateMonsterStatistics(int32_t, const char*) {}
 
-int32_t ChooseAttackState(int32_t, uint32_t)
+int32_t ChooseAttackState(int32_t personId, uint32_t impact)
 {
-    return PERSON_STATE_ATTACK_0;
+    if (g_pRoleSystem == nullptr)
+        throw CException("Персонажа нет в этом мире.");
+    return g_pRoleSystem->ChooseAttackState(personId, impact);
 }
 
 int32_t CanKnowSpell(int32_t, int32_t, int32_t)
@@ -175,7 +180,17 @@ int32_t CanKnowSpell(int32_t, int32_t, int32_t)
     return 1;
 }
 
-void SendGameEvent(int32_t, const char*, int32_t) {}
+void SendGameEvent(int32_t event, const char* text, int32_t client)
+{
+    SendServerEvent(static_cast<EGameEvent>(event), text, client);
+}
+
+void SetTribeRelation(int32_t, int32_t, int32_t) {}
+
+const char* GetShotMagicName(int32_t)
+{
+    return nullptr;
+}
 
 void RunUseItemScript(int32_t) {}
 

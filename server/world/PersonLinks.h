@@ -51,8 +51,9 @@ void PartyRemoveMember(CPerson* person);
 void PartyRemoveFollower(CPerson* leader, CPerson* follower);
 void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventory);
 void ShowDeathMessage(int32_t client);
-int32_t FindClientByPersonId(int32_t personId); // -1
-int32_t IsClientPerson(int32_t personId);       // 0
+// The lowest client whose person it is, -1; and whether there is one.
+int32_t FindClientByPersonId(int32_t personId);
+int32_t IsClientPerson(int32_t personId);
 int32_t GetClientImpact(int32_t client);        // the client's blow-kind choice
 void TalkToPerson(int32_t personId, int32_t otherId);
 // An item pile's inventory in the client's panels.
@@ -67,10 +68,18 @@ void AddExperience(int32_t personId, int32_t amount);
 // A person wronged by another turns against it with the relation given.
 void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation);
 void UpdateMonsterStatistics(int32_t personId, const char* resourceName);
-// The attack state of a blow kind: the first attack.
+// The attack state of a blow kind (the rules object's); throws CException with
+// the reason when the person cannot strike so.
 int32_t ChooseAttackState(int32_t personId, uint32_t impact);
 int32_t CanKnowSpell(int32_t personId, int32_t a, int32_t b); // 1: every spell
+// Tribe a's relation toward tribe b becomes the relation; the tribes keep their
+// relations as read while no tribe table can be changed.
+void SetTribeRelation(int32_t a, int32_t b, int32_t relation);
+// A game event for the client (-1: every client).
 void SendGameEvent(int32_t event, const char* text, int32_t client);
+// The magic effect a shot of the weapon launches; null for none, as today for
+// every item.
+const char* GetShotMagicName(int32_t itemId);
 // The use-item script of an item that was used: none runs.
 void RunUseItemScript(int32_t itemId);
 

@@ -8,6 +8,18 @@
 
 namespace persontest
 {
+namespace
+{
+// The bit of an animation in a resource's mask: the attack animations sit at
+// 0x10000 and up, the others at their own number.
+uint32_t MaskBit(int n)
+{
+    return n >= PERSON_ANIMATION_ATTACK_0 && n <= PERSON_ANIMATION_ATTACK_3
+               ? 0x10000u << (n - PERSON_ANIMATION_ATTACK_0)
+               : 1u << n;
+}
+} // namespace
+
 SResource::SResource(const char* name)
 {
     data.m_name.Assign(name);
@@ -19,7 +31,7 @@ SResource::SResource(const char* name)
         anims[n].m_speedX = sx;
         anims[n].m_speedY = sy;
         data.m_anims[n] = &anims[n];
-        data.m_animMask |= 1u << n;
+        data.m_animMask |= MaskBit(n);
     };
     for (int n : {PERSON_ANIMATION_RT_STAY, PERSON_ANIMATION_TB_STAY})
         set(n, 4);
@@ -50,7 +62,7 @@ SResource::SResource(const char* name)
 void SResource::Drop(int n)
 {
     data.m_anims[n] = nullptr;
-    data.m_animMask &= ~(1u << n);
+    data.m_animMask &= ~MaskBit(n);
 }
 
 SResource& CFakePersonData::Add(const std::string& name, int32_t id)

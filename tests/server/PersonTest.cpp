@@ -135,7 +135,7 @@ TEST_F(PersonLevelTest, ADeadPersonBecomesAZombieAndLeaves)
     EXPECT_EQ(guard->m_personState, PERSON_STATE_DIE);
     EXPECT_EQ(guard->m_state.m_animation, PERSON_ANIMATION_DIE);
     EXPECT_TRUE(guard->m_actions.IsEmpty());
-    EXPECT_EQ(Effects(), std::vector<int32_t>{300}); // the death sound
+    EXPECT_EQ(Effects(), (std::vector<int32_t>{GAME_EVENT_DEATH, 300})); // the event, then the death sound
     EXPECT_EQ(g_pRoleSystem->GetReputation(1), reputation + 7);
     EXPECT_NE(killer->m_personState, PERSON_STATE_DIE);
     EXPECT_EQ(Owner(2, 2), 0);
