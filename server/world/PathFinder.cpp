@@ -17,15 +17,8 @@ int32_t* g_pOccupancy = nullptr;
 
 namespace
 {
-constexpr uint8_t STATE_NEW = 0;
-constexpr uint8_t STATE_OPEN = 1;
-constexpr uint8_t STATE_CLOSED = 2;
-constexpr uint8_t STATE_BLOCKED = 3; // does not pass, in this search
-
-// {dx, dy, cost}: the ways and the flee search look right, left, down, up first;
-// the free-cell search left, up, right, down.
-constexpr int32_t WAY_NEIGHBOURS[8][3] = {{1, 0, 10},  {-1, 0, 10}, {0, 1, 10},   {0, -1, 10},
-                                          {1, -1, 14}, {1, 1, 14},  {-1, -1, 14}, {-1, 1, 14}};
+// {dx, dy, cost}: the ways and the flee search look right, left, down, up first
+// (CPathFinder::Expand); the free-cell search left, up, right, down.
 constexpr int32_t FREE_NEIGHBOURS[8][3] = {{-1, 0, 10}, {0, -1, 10}, {1, 0, 10},  {0, 1, 10},
                                            {1, 1, 14},  {1, -1, 14}, {-1, 1, 14}, {-1, -1, 14}};
 
@@ -79,16 +72,12 @@ int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t heigh
         return 0;
     }
     m_pPathBuffer = AllocArray<SCellPoint>(m_pathCapacity);
-    m_pState = AllocArray<uint8_t>(m_cellCount);
-    m_pTouched = AllocArray<int32_t>(m_cellCount);
     m_pOccupancy = AllocArray<int32_t>(m_cellCount);
-    if (m_pPathBuffer == nullptr || m_pState == nullptr || m_pTouched == nullptr || m_pOccupancy == nullptr)
+    if (m_pPathBuffer == nullptr || m_pOccupancy == nullptr)
     {
         Free();
         return 0;
     }
-    std::memset(m_pState, 0, static_cast<std::size_t>(m_cellCount));
-    m_touchedCount = 0;
     std::fill(m_pOccupancy, m_pOccupancy + m_cellCount, -1);
     m_pathLength = 0;
     m_pColumns = columns;
@@ -99,16 +88,11 @@ int32_t CPathFinder::Init(SMapCell* const* columns, int32_t width, int32_t heigh
 
 void CPathFinder::Free()
 {
-    SysFree(m_pState);
-    SysFree(m_pTouched);
     if (g_pOccupancy == m_pOccupancy)
         g_pOccupancy = nullptr;
     SysFree(m_pOccupancy);
     SysFree(m_pPathBuffer);
     delete m_pOpen;
-    m_pState = nullptr;
-    m_pTouched = nullptr;
-    m_touchedCount = 0;
     m_pOccupancy = nullptr;
     m_pPathBuffer = nullptr;
     m_pOpen = nullptr;
@@ -161,9 +145,7 @@ int32_t CPathFinder::IsFootprintBlocked(int32_t x, int32_t y, const SPathRequest
 {
     if (m_pOccupancy == nullptr || request == nullptr)
         return 1;
-    m_pFootprint = request->m_pFootprint;
-    m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
-    m_goalOccupant = request->m_goalOccupantId;
+    TakeBody(request);
     return IsPassable(x, y) ? 0 : 1;
 }
 
@@ -176,68 +158,108 @@ int32_t CPathFinder::GetFloorMaterial(int32_t x, int32_t y) const
 
 // --- searches ---
 
+void CPathFinder::TakeBody(const SPathRequest* request)
+{
+    m_pFootprint = request->m_pFootprint;
+    m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
+    m_singleCellBody = m_footprintCount == 1 && m_pFootprint[0].x == 0 && m_pFootprint[0].y == 0;
+    m_goalOccupant = request->m_goalOccupantId;
+}
+
 void CPathFinder::StartSearch(SPathRequest* request)
 {
     m_pRequest = request;
-    for (int32_t i = 0; i < m_touchedCount; ++i)
-        m_pState[m_pTouched[i]] = STATE_NEW;
-    m_touchedCount = 0;
-    m_pFootprint = request->m_pFootprint;
-    m_footprintCount = m_pFootprint != nullptr ? std::clamp(request->m_footprintCount, 0, MAX_FOOTPRINT) : 0;
-    m_goalOccupant = request->m_goalOccupantId;
+    TakeBody(request);
     m_pathLength = 0;
 }
 
-template <int N> void CPathFinder::Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3])
+inline void CPathFinder::Prefetch(int32_t x, int32_t y) const
 {
-    const int32_t current = y * m_width + x;
-    // The start is new, every other cell expanded is open.
-    if (m_pState[current] == STATE_NEW)
-        Touch(current, STATE_CLOSED);
-    else
-        m_pState[current] = STATE_CLOSED;
-    for (const auto& offset : offsets)
+    __builtin_prefetch(LocateSubCell(m_pColumns, m_size, x, y).m_pFlags);
+    __builtin_prefetch(&m_pOccupancy[y * m_width + x]);
+    m_pOpen->Prefetch(y * m_width + x);
+}
+
+template <int DX, int DY, uint32_t COST, bool CHECKED>
+inline void CPathFinder::Visit(int32_t node, int32_t x, int32_t y, int32_t index)
+{
+    const int32_t nx = x + DX;
+    const int32_t ny = y + DY;
+    // Row 0 and column 0 never pass.
+    if (CHECKED && (nx < 1 || ny < 1 || nx >= m_width || ny >= m_height))
+        return;
+    const int32_t n = index + DY * m_width + DX;
+    const uint32_t slot = m_pOpen->SlotOf(n);
+    if (slot < m_pOpen->GetNodeCount())
     {
-        const SCellPoint n{x + offset[0], y + offset[1]};
-        // Row 0 and column 0 never pass.
-        if (n.x < 1 || n.y < 1 || n.x >= m_width || n.y >= m_height)
-            continue;
-        const int32_t index = n.y * m_width + n.x;
-        // Nothing a search reads changes during it: a cell passed once passes
-        // again, and one that did not is not tested again (it stays unclosed all the
-        // same, as far as the search can tell).
-        const uint32_t state = StateOf(index);
-        if (state == STATE_OPEN)
-        {
-            if (m_pOpen->Lower(&n, static_cast<uint32_t>(offset[2])))
-                m_pOpen->SetParent(index, current);
-        }
-        else if (state == STATE_NEW)
-        {
-            if (!IsPassable(n.x, n.y))
-            {
-                Touch(index, STATE_BLOCKED);
-                continue;
-            }
-            Touch(index, STATE_OPEN);
-            m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
-            m_pOpen->SetParent(index, current);
-        }
+        // Open: perhaps cheaper from here.
+        if (m_pOpen->LowerNode(static_cast<int32_t>(slot), COST))
+            m_pOpen->Node(static_cast<int32_t>(slot)).m_parent = node;
+        return;
+    }
+    // Closed cells are left alone. Nothing a search reads changes during it: a cell
+    // that did not pass is not tested again (it stays unclosed all the same, as far
+    // as the search can tell).
+    if (slot == m_pOpen->MarkedSlot())
+        return;
+    if (!IsPassableInside(nx, ny, n))
+    {
+        m_pOpen->Mark(n);
+        return;
+    }
+    const int32_t pushed = m_pOpen->PushCell(n, nx, ny, COST);
+    m_pOpen->Node(pushed).m_parent = node;
+    // The cells beyond it, which its expansion will read, are fetched while the
+    // search goes on.
+    const int32_t fx = std::clamp(nx + DX, 0, m_width - 1);
+    const int32_t fy = std::clamp(ny + DY, 0, m_height - 1);
+    Prefetch(fx, fy);
+}
+
+void CPathFinder::Expand(int32_t node)
+{
+    const int32_t x = m_pOpen->Node(node).x;
+    const int32_t y = m_pOpen->Node(node).y;
+    const int32_t index = y * m_width + x;
+    // Right, left, down, up at 10, then the diagonals at 14. Away from the map's
+    // edge every neighbour is inside, and none lies in row or column 0.
+    if (x >= 2 && y >= 2 && x < m_width - 1 && y < m_height - 1)
+    {
+        Visit<1, 0, 10, false>(node, x, y, index);
+        Visit<-1, 0, 10, false>(node, x, y, index);
+        Visit<0, 1, 10, false>(node, x, y, index);
+        Visit<0, -1, 10, false>(node, x, y, index);
+        Visit<1, -1, 14, false>(node, x, y, index);
+        Visit<1, 1, 14, false>(node, x, y, index);
+        Visit<-1, -1, 14, false>(node, x, y, index);
+        Visit<-1, 1, 14, false>(node, x, y, index);
+    }
+    else
+    {
+        Visit<1, 0, 10, true>(node, x, y, index);
+        Visit<-1, 0, 10, true>(node, x, y, index);
+        Visit<0, 1, 10, true>(node, x, y, index);
+        Visit<0, -1, 10, true>(node, x, y, index);
+        Visit<1, -1, 14, true>(node, x, y, index);
+        Visit<1, 1, 14, true>(node, x, y, index);
+        Visit<-1, -1, 14, true>(node, x, y, index);
+        Visit<-1, 1, 14, true>(node, x, y, index);
     }
 }
 
-int32_t CPathFinder::BuildRawPath(int32_t fromIndex, int32_t toIndex)
+int32_t CPathFinder::BuildRawPath(int32_t startNode, int32_t endNode)
 {
     m_pathLength = 0;
-    for (int32_t at = toIndex;; at = m_pOpen->GetParent(at))
+    for (int32_t at = endNode;; at = m_pOpen->Node(at).m_parent)
     {
-        if (m_pathLength >= m_pathCapacity)
+        if (at < 0 || m_pathLength >= m_pathCapacity)
         {
             m_pathLength = 0;
             return 0;
         }
-        m_pPathBuffer[m_pathLength++] = SCellPoint{at % m_width, at / m_width};
-        if (at == fromIndex)
+        const SPathNode& node = m_pOpen->Node(at);
+        m_pPathBuffer[m_pathLength++] = SCellPoint{node.x, node.y};
+        if (at == startNode)
             return 1;
     }
 }
@@ -294,19 +316,22 @@ int32_t CPathFinder::FindPath(SPathRequest* request)
     if (!Inside(request->m_fromX, request->m_fromY))
         return 0;
     const bool clip = request->m_clip != 0 && IsClipEnabled() && !IsTurnBasedNow();
-    const int32_t start = request->m_fromY * m_width + request->m_fromX;
-    SCellPoint current{request->m_fromX, request->m_fromY};
+    const int32_t start =
+        m_pOpen->AddNode(request->m_fromY * m_width + request->m_fromX, request->m_fromX, request->m_fromY);
+    int32_t current = start;
     uint32_t pops = 0;
     int32_t found = 0;
     // Neither the start's passability nor its occupancy is tested. A start equal to
     // the destination is closed before it could be popped: no way.
     for (;;)
     {
-        Expand(current.x, current.y, WAY_NEIGHBOURS);
-        if (!m_pOpen->Pop(&current))
+        Expand(current);
+        current = m_pOpen->PopNode();
+        if (current < 0)
             break;
         ++m_framePops;
-        if (current.x == request->m_toX && current.y == request->m_toY)
+        const SPathNode& node = m_pOpen->Node(current);
+        if (node.x == request->m_toX && node.y == request->m_toY)
         {
             found = 1;
             break;
@@ -318,7 +343,7 @@ int32_t CPathFinder::FindPath(SPathRequest* request)
     }
     if (!found)
         return 0;
-    if (!BuildRawPath(start, current.y * m_width + current.x))
+    if (!BuildRawPath(start, current))
         return 0;
     return Straighten(request);
 }
@@ -331,22 +356,24 @@ int32_t CPathFinder::FindFleePath(SPathRequest* request, int32_t costLimit)
     m_pOpen->Reset(request->m_toX, request->m_toY, 1);
     if (!Inside(request->m_fromX, request->m_fromY))
         return 0;
-    const int32_t start = request->m_fromY * m_width + request->m_fromX;
-    SCellPoint current{request->m_fromX, request->m_fromY};
-    Expand(current.x, current.y, WAY_NEIGHBOURS);
+    const int32_t start =
+        m_pOpen->AddNode(request->m_fromY * m_width + request->m_fromX, request->m_fromX, request->m_fromY);
+    int32_t current = start;
+    Expand(current);
     for (;;)
     {
         const uint32_t best = m_pOpen->BestCost();
-        if (!m_pOpen->Pop(&current))
+        current = m_pOpen->PopNode();
+        if (current < 0)
             return 0;
         ++m_framePops;
         if (static_cast<int32_t>(best) >= costLimit)
             break;
-        Expand(current.x, current.y, WAY_NEIGHBOURS);
+        Expand(current);
     }
-    request->m_toX = current.x;
-    request->m_toY = current.y;
-    return BuildRawPath(start, current.y * m_width + current.x);
+    request->m_toX = m_pOpen->Node(current).x;
+    request->m_toY = m_pOpen->Node(current).y;
+    return BuildRawPath(start, current);
 }
 
 void CPathFinder::FindNearestFreeCell(SCellPoint* out, SPathRequest* request, int32_t x, int32_t y)
@@ -368,7 +395,7 @@ void CPathFinder::FindNearestFreeCell(SCellPoint* out, SPathRequest* request, in
             if (!Inside(n.x, n.y))
                 continue;
             const int32_t index = n.y * m_width + n.x;
-            if (StateOf(index) != STATE_NEW)
+            if (m_pOpen->IsMet(index))
                 continue;
             // Cells of row 0 and column 0 are searched through, never answered.
             if (IsPassable(n.x, n.y))
@@ -376,14 +403,16 @@ void CPathFinder::FindNearestFreeCell(SCellPoint* out, SPathRequest* request, in
                 *out = n;
                 return;
             }
-            // Closed at once, so that no cell goes into the list twice. The start is
-            // never closed: it is the answer when it is reached from a neighbour.
-            m_pOpen->Push(&n, static_cast<uint32_t>(offset[2]));
-            Touch(index, STATE_CLOSED);
+            // Met once and for all, so that no cell goes into the list twice. The
+            // start is not met first: it is the answer when it is reached from a
+            // neighbour.
+            m_pOpen->PushCell(index, n.x, n.y, static_cast<uint32_t>(offset[2]));
         }
-        if (!m_pOpen->Pop(&current))
+        const int32_t node = m_pOpen->PopNode();
+        if (node < 0)
             return;
         ++m_framePops;
+        current = SCellPoint{m_pOpen->Node(node).x, m_pOpen->Node(node).y};
     }
 }
 

@@ -114,8 +114,19 @@ class CPathFinder
         // Row 0 and column 0 count as outside the map.
         if (x < 1 || y < 1 || x >= m_width || y >= m_height)
             return false;
+        return IsPassableInside(x, y, y * m_width + x);
+    }
+    // IsPassable of a cell of the map proper (not in row or column 0), index
+    // y * width + x.
+    bool IsPassableInside(int32_t x, int32_t y, int32_t index) const
+    {
         if (TestSubCellFlags(m_pColumns, m_size, x, y, CELL_BLOCKS_WALKING))
             return false;
+        if (m_singleCellBody)
+        {
+            const int32_t owner = m_pOccupancy[index];
+            return owner == -1 || owner == m_goalOccupant;
+        }
         for (int32_t i = 0; i < m_footprintCount; ++i)
         {
             const int32_t bx = x + m_pFootprint[i].x;
@@ -129,18 +140,17 @@ class CPathFinder
         return true;
     }
     void StartSearch(SPathRequest* request);
-    uint32_t StateOf(int32_t index) const { return m_pState[index]; }
-    // The first state a cell takes in a search; the cell is remembered, to be set
-    // back when the next search starts.
-    void Touch(int32_t index, uint8_t state)
-    {
-        m_pTouched[m_touchedCount++] = index;
-        m_pState[index] = state;
-    }
-    template <int N> void Expand(int32_t x, int32_t y, const int32_t (&offsets)[N][3]);
-    // The raw way from the destination back to the start into the path buffer;
-    // 0 when it does not fit.
-    int32_t BuildRawPath(int32_t fromIndex, int32_t toIndex);
+    // The request's body, goal occupant included, for the passability tests.
+    void TakeBody(const SPathRequest* request);
+    // Expands the node popped last (or the start) with the ways' neighbours.
+    void Expand(int32_t node);
+    // Asks the caches for what a test of cell (x, y) reads.
+    void Prefetch(int32_t x, int32_t y) const;
+    template <int DX, int DY, uint32_t COST, bool CHECKED>
+    void Visit(int32_t node, int32_t x, int32_t y, int32_t index);
+    // The raw way from the destination's node back to the start's into the path
+    // buffer; 0 when it does not fit.
+    int32_t BuildRawPath(int32_t startNode, int32_t endNode);
     int32_t Straighten(SPathRequest* request);
     // The cells strictly between two cells, each written to blocked (when given)
     // before test(x, y) decides whether it passes.
@@ -153,13 +163,9 @@ class CPathFinder
     int32_t m_height = 0;
     int32_t m_pathCapacity = 0;
     int32_t m_cellCount = 0;
-    // Each cell's state in the current search (0 new, 1 open, 2 closed, 3 found not
-    // to pass), a byte a cell so that a search's neighbourhood stays in the caches,
-    // and the cells that left state 0, which the next search sets back alone. The
-    // cell each cell was reached from is kept in the node grid.
-    uint8_t* m_pState = nullptr;
-    int32_t* m_pTouched = nullptr;
-    int32_t m_touchedCount = 0;
+    // A cell's state in the current search is its tag in the open list: its node
+    // while it is open, the mark once it is closed (or found not to pass), else
+    // new. Each node keeps the node it was reached from.
     SCellPoint* m_pPathBuffer = nullptr;
     int32_t m_pathLength = 0;
     CPathGrid* m_pOpen = nullptr;
@@ -168,6 +174,7 @@ class CPathFinder
     // The request's body, at most MAX_FOOTPRINT cells.
     const SCellPoint* m_pFootprint = nullptr;
     int32_t m_footprintCount = 0;
+    bool m_singleCellBody = false; // the footprint is the cell itself alone
     int32_t m_goalOccupant = -1;
     int32_t m_footprintStraightening = 0;
 

@@ -24,19 +24,29 @@ int32_t CPathGrid::Init(int32_t width, int32_t height)
     Free();
     const int64_t cells = static_cast<int64_t>(width) * height;
     m_pNodes = AllocArray<SPathNode>(cells);
-    m_pBuckets = AllocArray<SBucket>(WINDOW);
+    m_pTags = AllocArray<uint32_t>(cells);
+    m_pLinks = AllocArray<SPathLink>(cells + WINDOW);
     m_pBits = AllocArray<uint64_t>(WORDS);
     // Every cell once, and as many entries again left behind before a compaction.
     m_pHeap = AllocArray<SHeapEntry>(2 * cells + 8);
-    if (m_pNodes == nullptr || m_pBuckets == nullptr || m_pBits == nullptr || m_pHeap == nullptr)
+    if (m_pNodes == nullptr || m_pTags == nullptr || m_pLinks == nullptr || m_pBits == nullptr || m_pHeap == nullptr)
     {
         Free();
         return 0;
     }
     std::memset(m_pBits, 0, WORDS * sizeof(uint64_t));
+    std::memset(m_pTags, 0, static_cast<std::size_t>(cells) * sizeof(uint32_t));
+    m_tagBase = 0;
+    m_nodeCount = 0;
     std::memset(m_summary, 0, sizeof(m_summary));
     m_width = static_cast<uint32_t>(width);
     m_height = static_cast<uint32_t>(height);
+    m_cellCount = static_cast<uint32_t>(cells);
+    for (uint32_t b = 0; b < WINDOW; ++b)
+    {
+        const int32_t end = static_cast<int32_t>(m_cellCount + b);
+        m_pLinks[end] = SPathLink{end, end};
+    }
     m_heapCapacity = static_cast<int32_t>(2 * cells + 8);
     Reset(0, 0, 0);
     return 1;
@@ -45,24 +55,48 @@ int32_t CPathGrid::Init(int32_t width, int32_t height)
 void CPathGrid::Free()
 {
     SysFree(m_pNodes);
-    SysFree(m_pBuckets);
+    SysFree(m_pTags);
+    SysFree(m_pLinks);
     SysFree(m_pBits);
     SysFree(m_pHeap);
     m_pNodes = nullptr;
-    m_pBuckets = nullptr;
+    m_pTags = nullptr;
+    m_pLinks = nullptr;
     m_pBits = nullptr;
     m_pHeap = nullptr;
-    m_width = m_height = 0;
+    m_width = m_height = m_cellCount = 0;
+    m_nodeCount = 0;
+    m_tagBase = 0;
     m_heapSize = m_heapCapacity = m_openCount = m_listed = 0;
 }
 
 void CPathGrid::Reset(int32_t targetX, int32_t targetY, uint32_t flee)
 {
-    // Only the words the last search left set are cleared.
+    // Only the lists the last search left filled are emptied.
     for (int32_t s = 0; s < WORDS / 64; ++s)
-        for (uint64_t bits = m_summary[s]; bits != 0; bits &= bits - 1)
-            m_pBits[s * 64 + __builtin_ctzll(bits)] = 0;
+        for (uint64_t words = m_summary[s]; words != 0; words &= words - 1)
+        {
+            const int32_t word = s * 64 + __builtin_ctzll(words);
+            for (uint64_t bits = m_pBits[word]; bits != 0; bits &= bits - 1)
+            {
+                const int32_t end = static_cast<int32_t>(m_cellCount) + word * 64 + __builtin_ctzll(bits);
+                m_pLinks[end] = SPathLink{end, end};
+            }
+            m_pBits[word] = 0;
+        }
     std::memset(m_summary, 0, sizeof(m_summary));
+    // The last search's tags all lie below the new base, and stay unmet while the
+    // base, this search's tags included, does not wrap: a wrap comes after about
+    // 2^32 / cells searches, and clears the tags instead.
+    const uint64_t span = static_cast<uint64_t>(m_cellCount) + 1;
+    if (m_pTags != nullptr && static_cast<uint64_t>(m_tagBase) + span > UINT32_MAX - 2 * span)
+    {
+        std::memset(m_pTags, 0, static_cast<std::size_t>(m_cellCount) * sizeof(uint32_t));
+        m_tagBase = 1;
+    }
+    else
+        m_tagBase += static_cast<uint32_t>(span);
+    m_nodeCount = 0;
     m_listed = 0;
     m_hasWindow = false;
     m_heapSize = 0;
@@ -111,8 +145,7 @@ void CPathGrid::Compact()
     int32_t kept = 0;
     for (int32_t i = 0; i < m_heapSize; ++i)
     {
-        const int32_t node = m_pHeap[i].node;
-        if (m_pNodes[node].m_place == PLACE_HEAP && m_pHeap[i].key == EntryKey(node))
+        if (IsHeapEntryCurrent(m_pHeap[i]))
             m_pHeap[kept++] = m_pHeap[i];
     }
     m_heapSize = kept;
@@ -140,9 +173,8 @@ int32_t CPathGrid::FirstInHeap()
 {
     while (m_heapSize > 0)
     {
-        const int32_t node = m_pHeap[0].node;
-        if (m_pNodes[node].m_place == PLACE_HEAP && m_pHeap[0].key == EntryKey(node))
-            return node;
+        if (IsHeapEntryCurrent(m_pHeap[0]))
+            return m_pHeap[0].node;
         HeapRemoveTop();
     }
     return -1;
@@ -160,7 +192,8 @@ void CPathGrid::MoveWindow()
     {
         if (m_pNodes[node].f - m_base >= WINDOW)
             return;
+        const uint32_t sequence = static_cast<uint32_t>(m_pLinks[node].next);
         HeapRemoveTop();
-        Place(node);
+        Place(node, sequence);
     }
 }
