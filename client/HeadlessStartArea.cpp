@@ -1,4 +1,5 @@
-// "headless_start_area": an area start through engine word 43.
+// "headless_start_area": an area start through engine word 43; a random area may
+// name the persons it is filled with and their counts.
 #include "client/HeadlessStartArea.h"
 
 #include "client/HeadlessServices.h"
@@ -10,6 +11,7 @@
 #include "runtime/api/GameStartInfo.h"
 #include "runtime/api/Records.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -35,6 +37,23 @@ bool LocalServerRuns()
            s_pEngine->m_pCVarManager->GetInt("sv_localhost") != 0;
 }
 
+// Pairs of a name and a count of 1 to 255 (the persons a level can hold) after
+// "random".
+bool AreNamedCounts(CArgList* args)
+{
+    if ((args->m_count - 2) % 2 != 0)
+        return false;
+    for (int32_t i = 3; i < args->m_count; i += 2)
+    {
+        const char* count = args->GetString(i);
+        const size_t length = std::strlen(count);
+        if (length == 0 || length > 3 || std::strspn(count, "0123456789") != length || std::atoi(count) < 1 ||
+            std::atoi(count) > 255)
+            return false;
+    }
+    return true;
+}
+
 void Cmd_StartArea(CArgList* args)
 {
     CGameStartInfo* start = StartInfo();
@@ -43,14 +62,19 @@ void Cmd_StartArea(CArgList* args)
         PrintConsoleLine("headless_start_area: the host has no start information");
         return;
     }
-    if (args->m_count < 1)
+    const bool random = args->m_count > 1 && std::strcmp(args->GetString(1), "random") == 0;
+    if (args->m_count < 1 || (args->m_count > 1 && !random) || (random && !AreNamedCounts(args)))
     {
-        PrintConsoleLine("usage: headless_start_area <name> [random]");
+        PrintConsoleLine("usage: headless_start_area <name> [random [<person> <count>]...]");
         return;
     }
     const int32_t target[2] = {0, 0};
+    // Each start names its own persons: the entries of an earlier one go.
+    start->Reset();
     start->SetAreaName(args->GetString(0));
-    start->SetRandomArea(args->m_count > 1 && std::strcmp(args->GetString(1), "random") == 0 ? 1 : 0);
+    start->SetRandomArea(random ? 1 : 0);
+    for (int32_t i = 2; random && i + 1 < args->m_count; i += 2)
+        start->AddNamedCount(args->GetString(i), std::atoi(args->GetString(i + 1)));
     start->SetTransitionTarget(target);
     // A fixed date: the area starts in the morning of the game's first day.
     SGameTime time{};

@@ -1,6 +1,9 @@
-// Restoring a level from a fuzzed cache entry: the input is the raw block stream
-// the entry packs (a savegame brings such entries from outside).
+// Restoring a level from a fuzzed cache entry, and asking it for a person: the
+// input is the raw block stream the entry packs (a savegame brings such entries
+// from outside).
 #include "ServerLevelFuzz.h"
+
+#include <string>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -13,6 +16,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     packed->WriteCompressed(raw, 3);
     packed->Seek(0, 0);
     server.LevelCache().Put("fz", packed);
+    // The person list of the state, read for a fixed name and for one the input
+    // itself may hold.
+    (void)server.IsPersonInSavedLevels("FZ", "guard");
+    const std::string tail(reinterpret_cast<const char*>(data) + (size > 8 ? size - 8 : 0), size > 8 ? 8 : size);
+    (void)server.IsPersonInSavedLevels("fz", tail.c_str());
     try
     {
         server.LevelCache().Restore("fz", size % 2);

@@ -18,6 +18,7 @@
 #include "server/core/ClientEvents.h"
 #include "server/core/Diary.h"
 #include "server/core/GameClock.h"
+#include "server/core/RandomPersons.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerSingletons.h"
 #include "server/core/Weather.h"
@@ -86,6 +87,7 @@ void CGameServer::Init()
     m_turnBasedRequest = 0;
     m_postLoad = 0;
     m_endSequence.Reset();
+    g_pRandomPersons->OpenNameBases();
     m_dynamicTechNames.LoadSDB("sdb\\persons\\dynamictechnames.sdb");
     StartGameClock();
     SeedRandom(plat::TimeGetTime());
@@ -147,6 +149,8 @@ void CGameServer::EnterFromFiles(const char* name)
     if (gv_random_location != nullptr && gv_random_location->m_nValue != 0)
     {
         m_level.Load(name);
+        if (g_pRandomPersons != nullptr && g_pEngine != nullptr)
+            g_pRandomPersons->Spawn(*this, g_pEngine->m_pStartInfo);
         gv_random_location->SetInt(0);
         m_level.SetRandomLocation(1);
     }
@@ -175,6 +179,7 @@ void CGameServer::UnloadLevel()
     // A discarded level takes every item with it: a new game starts without any.
     if (m_level.IsStateDiscarded() && g_pItemManager != nullptr)
         g_pItemManager->Reset();
+    m_party.DetachMembers();
     m_objects.ReleaseAll();
     m_clients.DeleteWorkInventories();
     m_clients.DeleteAll();

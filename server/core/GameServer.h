@@ -44,6 +44,7 @@ class CGameServer final : public IGameServer
     CFreeCellSearch& FreeCells() { return m_freeCells; }
     CParty& Party() { return m_party; }
     CPendingPersons& PendingPersons() { return m_pendingPersons; }
+    CNameTable& DynamicTechNames() { return m_dynamicTechNames; }
 
     // Turn-based reconcile: with force the mode is entered at once; otherwise the
     // frame's request decides.

@@ -10,6 +10,7 @@
 // Items on the ground, triggers and doors are stored (type & 0x38); magic effects,
 // persons and finished objects are not, so the person list stays empty.
 #include "server/core/LevelCache.h"
+#include "runtime/ByteReader.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/Cp1251.h"
@@ -117,6 +118,36 @@ CMemStream* CLevelCache::Find(const char* name) const
     uintptr_t entry = 0;
     const std::string key = CacheKey(name);
     return m_entries.Lookup(key.c_str(), &entry) ? reinterpret_cast<CMemStream*>(entry) : nullptr;
+}
+
+int32_t CLevelCache::HoldsPerson(const char* level, const char* personName) const
+{
+    CMemStream* entry = Find(level);
+    if (entry == nullptr)
+        return -1;
+    CBlockStream state;
+    entry->Seek(0, 0);
+    entry->ReadCompressed(state);
+    entry->Seek(0, 0);
+    if (personName == nullptr || !state.FindBlock("BT_PNAME"))
+        return 0;
+    // The names are read within their block: a list without its empty name ends
+    // with the block.
+    const uint8_t* data = state.GetData();
+    const uint32_t start = state.GetPosition();
+    const uint32_t end = start + LoadU32(data + start - 4);
+    const uint32_t wanted = static_cast<uint32_t>(std::strlen(personName));
+    for (uint32_t at = start; end - at >= 4;)
+    {
+        const uint32_t length = LoadU32(data + at);
+        at += 4;
+        if (length == 0 || length > end - at)
+            return 0;
+        if (length == wanted && std::memcmp(data + at, personName, length) == 0)
+            return 1;
+        at += length;
+    }
+    return 0;
 }
 
 int32_t CLevelCache::Restore(const char* name, int32_t dropWorldItems)

@@ -29,6 +29,10 @@ class CLevelCache
     void Put(const char* name, CMemStream* packed);
     // The packed state kept for a level (any case of its name), null when none.
     CMemStream* Find(const char* name) const;
+    // Whether the state kept for the level lists the person among those it stored:
+    // -1 when no state is kept, 0 when the list lacks the name or is missing or
+    // damaged, else 1.
+    int32_t HoldsPerson(const char* level, const char* personName) const;
     int32_t Count() const { return static_cast<int32_t>(m_entries.Count()); }
     // Every kept state with its name as the cache keys it (folded), in the table's
     // listing order.

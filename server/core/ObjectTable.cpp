@@ -48,6 +48,26 @@ void CObjectTable::Remove(int32_t id)
     delete object;
 }
 
+void CObjectTable::RemoveKeepingId(int32_t id)
+{
+    CServerObject* object = m_objects.Get(id);
+    if (object == nullptr)
+        return;
+    m_objects.Remove(id);
+    Announce(id);
+    object->Release();
+    delete object;
+}
+
+void CObjectTable::Detach(int32_t id)
+{
+    if (m_objects.Get(id) == nullptr)
+        return;
+    m_objects.Remove(id);
+    m_ids.Free(id);
+    Announce(id);
+}
+
 void CObjectTable::Discard(CServerObject* object, int32_t id, bool keepId)
 {
     object->Release();

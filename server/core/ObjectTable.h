@@ -48,6 +48,11 @@ class CObjectTable
     // Releases and destroys the object at once and frees its id; a walk over the
     // table that is under way skips it. A free id is only given back again.
     void Remove(int32_t id);
+    // The same, but the id stays taken until the ids are reset at the next level.
+    void RemoveKeepingId(int32_t id);
+    // The object leaves the table alive (announced, neither released nor deleted)
+    // and its id is given back: its owner keeps it outside the table.
+    void Detach(int32_t id);
     // An object that was read but does not enter the table: released and freed,
     // and its id given back unless the id is to stay taken until the next level.
     void Discard(CServerObject* object, int32_t id, bool keepId);

@@ -83,22 +83,40 @@ int32_t CParty::Place(CPerson* member, int32_t x, int32_t y, int32_t direction)
 
 void CParty::ReleaseAll()
 {
-    for (int32_t i = 0; i < m_count; ++i)
+    // The list is emptied first: a member leaves it again as it is destroyed.
+    CPerson* members[CAPACITY];
+    const int32_t count = m_count;
+    std::copy(m_members, m_members + count, members);
+    std::fill(m_members, m_members + CAPACITY, nullptr);
+    if (m_count != 0)
+        m_objects.RemoveListener(this);
+    m_count = 0;
+    for (int32_t i = 0; i < count; ++i)
     {
-        CPerson* member = m_members[i];
+        CPerson* member = members[i];
         if (m_objects.Get(member->m_state.m_id) == member)
             continue;
         member->Release();
         delete member;
     }
-    std::fill(m_members, m_members + CAPACITY, nullptr);
-    if (m_count != 0)
-        m_objects.RemoveListener(this);
-    m_count = 0;
+}
+
+void CParty::DetachMembers()
+{
+    m_detaching = true;
+    for (int32_t i = 0; i < m_count; ++i)
+    {
+        const int32_t id = m_members[i]->m_state.m_id;
+        if (m_objects.Get(id) == m_members[i])
+            m_objects.Detach(id);
+    }
+    m_detaching = false;
 }
 
 void CParty::OnObjectRemoved(int32_t id)
 {
+    if (m_detaching)
+        return;
     const CServerObject* leaving = m_objects.Get(id);
     for (int32_t i = 0; i < m_count; ++i)
     {

@@ -1,7 +1,8 @@
 // The party list: the persons that travel with the hero. A hero restored from a
 // savegame waits here, outside the object table, until a spawning client takes it
-// over on its saved cell and facing. A member that leaves the object table leaves
-// the list with it.
+// over on its saved cell and facing. A member removed from the object table leaves
+// the list with it; when a level is left the members leave the table alive and
+// stay listed, outside any table until the next level takes them in.
 #pragma once
 
 #include "server/core/ObjectTable.h"
@@ -36,6 +37,9 @@ class CParty final : public IObjectRemovalListener
     int32_t Place(CPerson* member, int32_t x, int32_t y, int32_t direction);
     // Members outside the table are released and destroyed; the list is emptied.
     void ReleaseAll();
+    // Every member in the table leaves it alive and stays listed: the level is
+    // left, and the next one takes the members in.
+    void DetachMembers();
 
     void OnObjectRemoved(int32_t id) override;
 
@@ -43,4 +47,6 @@ class CParty final : public IObjectRemovalListener
     CObjectTable& m_objects;
     CPerson* m_members[CAPACITY] = {};
     int32_t m_count = 0;
+    // The members are leaving the table of their own party's accord.
+    bool m_detaching = false;
 };

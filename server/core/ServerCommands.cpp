@@ -114,9 +114,17 @@ void Cmd_SetTbMode(CArgList*)
         g_pGameServer->SetTurnBased(1);
 }
 
+// "add_person": the persons scripts and summons asked for, in the order asked.
+void Cmd_AddPerson(CArgList*)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->CreatePendingPersons();
+}
+
 constexpr SServerCommand kCommands[] = {
     {"set_tb_mode", Cmd_SetTbMode, CVAR_SERVER},
     {"game_save", Cmd_GameSave, CVAR_SERVER},
+    {"add_person", Cmd_AddPerson, CVAR_SERVER},
     {"headless_path", Cmd_HeadlessPath, 0},
 };
 } // namespace

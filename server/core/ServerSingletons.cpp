@@ -7,6 +7,7 @@
 #include "server/core/Diary.h"
 #include "server/core/GameClock.h"
 #include "server/core/ObjectTable.h"
+#include "server/core/RandomPersons.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/Weather.h"
 #include "server/items/ItemManager.h"
@@ -39,6 +40,7 @@ void CreateServerSingletons(CObjectTable& objects)
     g_pGameClock = RequireSingleton(SYS_NEW CGameClock, "the game clock");
     g_pItemManager = RequireSingleton(SYS_NEW CItemManager, "the item manager");
     g_pDiary = RequireSingleton(SYS_NEW CDiary, "the quest diary");
+    g_pRandomPersons = RequireSingleton(SYS_NEW CRandomPersons, "the random persons");
 }
 
 void StartGameClock()
@@ -66,6 +68,7 @@ void CloseServerSingletons()
 // variables, clock, weather, dialog server, item manager.
 void DestroyServerSingletons(CObjectTable& objects)
 {
+    Destroy(g_pRandomPersons);
     Destroy(g_pDiary);
     objects.RemoveListener(g_pRoleSystem);
     Destroy(g_pRoleSystem);

@@ -1,7 +1,7 @@
 // The server's singletons (path finder, rules object, turn manager, tribes, script
-// variables, dialog server, weather, game clock, item manager, quest diary): made
-// by the server object's Init and destroyed by its Shutdown, each in its fixed
-// order.
+// variables, dialog server, weather, game clock, item manager, quest diary, random
+// persons): made by the server object's Init and destroyed by its Shutdown, each in
+// its fixed order.
 #pragma once
 
 class CObjectTable;

@@ -14,6 +14,7 @@
 // number keeps 1. Every "item" adds a line in file order; a line that cannot be
 // read whole is skipped and the reading goes on at the token that broke it.
 #include "runtime/Allocation.h"
+#include "runtime/PathComponent.h"
 #include "runtime/Script.h"
 #include "runtime/TextParser.h"
 #include "runtime/api/ItemSpecials.h"
@@ -262,7 +263,9 @@ int32_t CItemManager::FillLines(CInventory& inventory, int32_t firstLine, const 
 int CItemManager::FillPersonInventories(int32_t tradeInventoryId, int32_t mainInventoryId,
                                         const char* scriptName, int force)
 {
-    if (scriptName == nullptr || scriptName[0] == '\0')
+    // The name comes from level files, scripts and the random tables: it stays a
+    // file of the inventory folder.
+    if (scriptName == nullptr || !IsPlainPathComponent(scriptName, TOKEN_SIZE))
         return 0;
     char path[TOKEN_SIZE];
     const int length = std::snprintf(path, sizeof(path), "scripts\\inventory\\%s.inv", scriptName);

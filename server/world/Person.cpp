@@ -68,6 +68,8 @@ CPerson::CPerson()
 
 CPerson::~CPerson()
 {
+    // A party member deleted by any path leaves no pointer in the party list.
+    PartyRemoveMember(this);
     // A person deleted without its release leaves no log open.
     delete m_pLog;
     m_pLog = nullptr;

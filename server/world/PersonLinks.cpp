@@ -115,9 +115,17 @@ bool InventoryWornItems(int32_t equipment, SWearDesc* first, SWearDesc* second)
            g_pItemManager->GetWornItems(equipment, &first->m_stance, &second->m_stance) != 0;
 }
 
-void PartyAddMember(CPerson*) {}
+void PartyAddMember(CPerson* person)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->AddPartyMember(person);
+}
 
-void PartyRemoveMember(CPerson*) {}
+void PartyRemoveMember(CPerson* person)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->RemovePartyMember(person);
+}
 
 void PartyRemoveFollower(CPerson*, CPerson*) {}
 
@@ -145,7 +153,11 @@ int32_t GetClientImpact(int32_t client)
     return slot != nullptr ? slot->m_currentImpact : -1;
 }
 
-void TalkToPerson(int32_t, int32_t) {}
+void TalkToPerson(int32_t personId, int32_t otherId)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->TalkToPerson(personId, otherId);
+}
 
 void OpenObject(int32_t client, int32_t objectId)
 {
@@ -155,9 +167,13 @@ void OpenObject(int32_t client, int32_t objectId)
         g_pGameServer->OpenItemPile(client, g_pGameServer->Objects().Get(objectId));
 }
 
-int32_t DynamicTechNameId(const char*)
+int32_t DynamicTechNameId(const char* techName)
 {
-    return -1;
+    int32_t id = -1;
+    if (g_pGameServer == nullptr || techName == nullptr ||
+        g_pGameServer->DynamicTechNames().GetId(techName, &id) == 0)
+        return -1;
+    return id;
 }
 
 void ShareExperience(int32_t, int32_t) {}

@@ -71,14 +71,23 @@ class CScriptedStartInfo final : public CGameStartInfo
     void SetHostile(int32_t hostile) override { m_hostile = hostile; }
     void SetRandomArea(int32_t random) override { m_random = random; }
     void SetAreaName(const char* name) override { m_area = name; }
-    void AddNamedCount(const char*, int32_t) override {}
+    void AddNamedCount(const char* name, int32_t count) override { m_counts.emplace_back(name, count); }
     void SetTime(const SGameTime* time) override;
     const char* GetAreaName() override { return m_area.c_str(); }
-    int32_t GetNamedCountCount() override { return 0; }
-    int32_t GetNamedCountValue(int32_t) override { return 0; }
+    int32_t GetNamedCountCount() override { return static_cast<int32_t>(m_counts.size()); }
+    int32_t GetNamedCountValue(int32_t index) override
+    {
+        return index >= 0 && index < GetNamedCountCount() ? m_counts[static_cast<std::size_t>(index)].second
+                                                          : 0;
+    }
     int32_t IsHostile() override { return m_hostile; }
     int32_t IsRandomArea() override { return m_random; }
-    const char* GetNamedCountName(int32_t) override { return nullptr; }
+    const char* GetNamedCountName(int32_t index) override
+    {
+        return index >= 0 && index < GetNamedCountCount()
+                   ? m_counts[static_cast<std::size_t>(index)].first.c_str()
+                   : nullptr;
+    }
     void Reset() override {}
 
     int32_t m_valid = 0;
@@ -87,6 +96,8 @@ class CScriptedStartInfo final : public CGameStartInfo
     int32_t m_hostile = 0;
     int32_t m_random = 0;
     std::string m_area;
+    // The named counts as filed, names kept whole.
+    std::vector<std::pair<std::string, int32_t>> m_counts;
 };
 
 class CFakeClientGame final : public CNullClientGame
