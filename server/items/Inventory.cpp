@@ -82,25 +82,101 @@ void CInventory::TakeSlot(int32_t itemId)
     while (m_slots.IsUsed(static_cast<uint32_t>(slot)))
         ++slot;
     m_slots.SetObject(static_cast<uint32_t>(slot), itemId);
-    m_order.push_back(slot);
     m_firstFree = slot + 1;
+    ++m_usedCount;
+    if (static_cast<std::size_t>(slot) >= m_orderNext.size())
+    {
+        m_orderNext.resize(static_cast<std::size_t>(slot) + 1, -1);
+        m_orderPrev.resize(static_cast<std::size_t>(slot) + 1, -1);
+    }
+    m_orderNext[slot] = -1;
+    m_orderPrev[slot] = m_orderTail;
+    if (m_orderTail >= 0)
+        m_orderNext[m_orderTail] = slot;
+    else
+        m_orderHead = slot;
+    m_orderTail = slot;
+    if (CItem* item = g_pItemManager->GetItem(itemId))
+    {
+        item->m_slot = slot;
+        CountKind(item->m_techIndex, 1);
+    }
 }
 
 void CInventory::FreeSlot(int32_t slot)
 {
+    if (CItem* item = g_pItemManager->GetItem(m_slots.GetObject(static_cast<uint32_t>(slot))))
+    {
+        item->m_slot = -1;
+        CountKind(item->m_techIndex, -1);
+    }
     m_slots.FreeObject(static_cast<uint32_t>(slot));
-    m_order.erase(std::remove(m_order.begin(), m_order.end(), slot), m_order.end());
+    --m_usedCount;
+    const int32_t next = m_orderNext[slot];
+    const int32_t prev = m_orderPrev[slot];
+    (prev >= 0 ? m_orderNext[prev] : m_orderHead) = next;
+    (next >= 0 ? m_orderPrev[next] : m_orderTail) = prev;
     m_firstFree = std::min(m_firstFree, slot);
 }
 
-int32_t CInventory::MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole)
+bool CInventory::HoldsKind(int32_t techIndex) const
+{
+    if (techIndex >= 0 && techIndex < DENSE_KINDS)
+        return static_cast<std::size_t>(techIndex) < m_kindStacks.size() && m_kindStacks[techIndex] > 0;
+    return m_rareKinds.count(techIndex) != 0;
+}
+
+void CInventory::CountKind(int32_t techIndex, int32_t change)
+{
+    if (techIndex >= 0 && techIndex < DENSE_KINDS)
+    {
+        if (static_cast<std::size_t>(techIndex) >= m_kindStacks.size())
+            m_kindStacks.resize(static_cast<std::size_t>(techIndex) + 1, 0);
+        m_kindStacks[techIndex] += change;
+        return;
+    }
+    auto kind = m_rareKinds.find(techIndex);
+    if (change > 0)
+        m_rareKinds[techIndex] += change;
+    else if (kind != m_rareKinds.end() && (kind->second += change) <= 0)
+        m_rareKinds.erase(kind);
+}
+
+int32_t CInventory::SlotOf(int32_t itemId) const
+{
+    const CItem* item = g_pItemManager->GetItem(itemId);
+    const int32_t slot = item != nullptr ? item->m_slot : -1;
+    if (slot >= 0 && m_slots.IsUsed(static_cast<uint32_t>(slot)) &&
+        m_slots.GetObject(static_cast<uint32_t>(slot)) == itemId)
+        return slot;
+    // An id whose item is gone is found by its slot alone.
+    for (int32_t used = m_slots.FindNextUsed(0); used >= 0; used = m_slots.FindNextUsed(used + 1))
+    {
+        if (m_slots.GetObject(static_cast<uint32_t>(used)) == itemId)
+            return used;
+    }
+    return -1;
+}
+
+std::vector<int32_t> CInventory::GetOrder() const
+{
+    std::vector<int32_t> order;
+    order.reserve(static_cast<std::size_t>(m_usedCount));
+    for (int32_t slot = m_orderHead; slot >= 0; slot = m_orderNext[slot])
+        order.push_back(slot);
+    return order;
+}
+
+int32_t CInventory::MakeItem(const char* techName, int32_t index, const CItem* pattern, uint32_t quantity,
+                             bool whole)
 {
     if (g_pItemManager == nullptr)
         return -1;
     CItem* item = SYS_NEW CItem;
     if (item == nullptr)
         return -1;
-    if (!item->Init(g_pItemManager->TakeItemId(), techName))
+    // A copy takes its pattern's specials at once, never the record's first.
+    if (!item->Init(g_pItemManager->TakeItemId(), techName, index, pattern))
     {
         delete item;
         return -1;
@@ -116,11 +192,6 @@ int32_t CInventory::MakeItem(const char* techName, const CItem* pattern, uint32_
         item->m_flags &= ~IF_UNIDENTIFIED;
     if (pattern != nullptr)
     {
-        if (!item->SetSpecials(pattern->m_pSpecials, pattern->m_specialCount))
-        {
-            delete item;
-            return -1;
-        }
         item->m_condition = pattern->m_condition;
         item->m_charges = pattern->m_charges;
         if (whole)
@@ -148,11 +219,18 @@ int32_t CInventory::AddItem(const char* techName, const CItem* pattern, uint32_t
     int32_t index = -1;
     if (!TechIndexOf(techName, &index) || quantity == 0)
         return -1;
+    return AddStack(techName, index, pattern, quantity, added);
+}
+
+int32_t CInventory::AddStack(const char* techName, int32_t index, const CItem* pattern, uint32_t quantity,
+                             uint32_t* added)
+{
     int32_t grown = -1;
     uint32_t taken = 0;
     // The first stack of the name that does not stack ends the search.
-    CItem* stack = FindItem(
-        [&](CItem& item) { return item.m_techIndex == index && (item.m_stackLimit < 2 || item.Room() > 0); });
+    CItem* stack =
+        FindItemOfKind(index, [&](CItem& item)
+                       { return item.m_techIndex == index && (item.m_stackLimit < 2 || item.Room() > 0); });
     if (stack != nullptr && stack->m_stackLimit >= 2)
     {
         taken = static_cast<uint32_t>(std::min<int64_t>(quantity, stack->Room()));
@@ -161,7 +239,7 @@ int32_t CInventory::AddItem(const char* techName, const CItem* pattern, uint32_t
     }
     else
     {
-        grown = MakeItem(techName, pattern, quantity, false);
+        grown = MakeItem(techName, index, pattern, quantity, false);
         if (grown >= 0)
             taken = static_cast<uint32_t>(GetItem(grown)->m_quantity);
     }
@@ -172,52 +250,67 @@ int32_t CInventory::AddItem(const char* techName, const CItem* pattern, uint32_t
 
 int32_t CInventory::AddNewItem(const char* techName, const CItem* pattern, uint32_t quantity)
 {
-    if (quantity == 0)
+    int32_t index = -1;
+    if (quantity == 0 || !TechIndexOf(techName, &index))
         return -1;
-    return MakeItem(techName, pattern, quantity, true);
+    return MakeItem(techName, index, pattern, quantity, true);
 }
 
 int32_t CInventory::AddItemsByName(const char* techName, uint32_t quantity, const CItem* pattern,
                                    uint32_t* placed)
 {
     int64_t rest = quantity;
-    const int32_t last = FillByName(techName, pattern, &rest);
+    int32_t index = -1;
+    const int32_t last = TechIndexOf(techName, &index) ? FillByName(techName, index, pattern, &rest) : -1;
     if (placed != nullptr)
         *placed = static_cast<uint32_t>(quantity - rest);
     return last;
 }
 
-int32_t CInventory::FillByName(const char* techName, const CItem* pattern, int64_t* rest)
+int32_t CInventory::AddCopies(const CItem& pattern, uint32_t quantity, uint32_t* placed)
 {
-    int32_t index = -1;
-    if (*rest <= 0 || !TechIndexOf(techName, &index))
+    int64_t rest = quantity;
+    const char* name =
+        g_pItemTechName != nullptr ? g_pItemTechName->GetNamePtr(pattern.m_techIndex) : nullptr;
+    const int32_t last = name != nullptr ? FillByName(name, pattern.m_techIndex, &pattern, &rest) : -1;
+    if (placed != nullptr)
+        *placed = static_cast<uint32_t>(quantity - rest);
+    return last;
+}
+
+int32_t CInventory::FillByName(const char* techName, int32_t index, const CItem* pattern, int64_t* rest)
+{
+    if (*rest <= 0)
         return -1;
     int32_t last = -1;
-    FindItem(
-        [&](CItem& item)
-        {
-            if (item.m_techIndex != index)
-                return false;
-            if (item.m_stackLimit <= 1)
-                return true;
-            const int64_t take = std::min(*rest, std::max<int64_t>(item.Room(), 0));
-            if (take > 0)
-            {
-                item.m_quantity += static_cast<int32_t>(take);
-                *rest -= take;
-                last = item.m_id;
-            }
-            return *rest == 0;
-        });
+    FindItemOfKind(index,
+                   [&](CItem& item)
+                   {
+                       if (item.m_techIndex != index)
+                           return false;
+                       if (item.m_stackLimit <= 1)
+                           return true;
+                       const int64_t take = std::min(*rest, std::max<int64_t>(item.Room(), 0));
+                       if (take > 0)
+                       {
+                           item.m_quantity += static_cast<int32_t>(take);
+                           *rest -= take;
+                           last = item.m_id;
+                       }
+                       return *rest == 0;
+                   });
     if (*rest == 0)
         return last;
+    // A pattern of the kind knows its limit; anything else is looked up.
     int64_t limit = 1;
-    if (!LookUpStackLimit(techName, &limit))
+    if (pattern != nullptr && pattern->m_techIndex == index)
+        limit = pattern->StackLimit();
+    else if (!LookUpStackLimit(techName, &limit))
         return -1;
     while (*rest > 0)
     {
         uint32_t added = 0;
-        last = AddItem(techName, pattern, static_cast<uint32_t>(std::min(*rest, limit)), &added);
+        last = AddStack(techName, index, pattern, static_cast<uint32_t>(std::min(*rest, limit)), &added);
         if (last < 0 || added == 0)
             return -1;
         *rest -= added;
@@ -252,11 +345,8 @@ void CInventory::DeleteItem(int32_t itemId)
     CItem* item = GetItem(itemId);
     if (item == nullptr)
         return;
-    for (int32_t slot = m_slots.FindNextUsed(0); slot >= 0; slot = m_slots.FindNextUsed(slot + 1))
-    {
-        if (m_slots.GetObject(static_cast<uint32_t>(slot)) == itemId)
-            FreeSlot(slot);
-    }
+    if (const int32_t slot = SlotOf(itemId); slot >= 0)
+        FreeSlot(slot);
     Touch();
     g_pItemManager->ReleaseItemId(itemId, true);
     delete item;
@@ -274,7 +364,12 @@ void CInventory::DeleteAllItems()
         }
     }
     m_slots.ClearAll();
-    m_order.clear();
+    m_usedCount = 0;
+    m_orderNext.clear();
+    m_orderPrev.clear();
+    m_orderHead = m_orderTail = -1;
+    m_kindStacks.clear();
+    m_rareKinds.clear();
     m_firstFree = 0;
     m_fullChance = 0;
     m_nextLine = 0;
@@ -298,17 +393,10 @@ int CInventory::InsertItem(int32_t itemId)
 
 int CInventory::DetachItem(int32_t itemId)
 {
-    bool found = false;
-    for (int32_t slot = m_slots.FindNextUsed(0); slot >= 0; slot = m_slots.FindNextUsed(slot + 1))
-    {
-        if (m_slots.GetObject(static_cast<uint32_t>(slot)) == itemId)
-        {
-            FreeSlot(slot);
-            found = true;
-        }
-    }
-    if (!found)
+    const int32_t slot = g_pItemManager != nullptr ? SlotOf(itemId) : -1;
+    if (slot < 0)
         return 0;
+    FreeSlot(slot);
     Touch();
     if (CItem* item = g_pItemManager->GetItem(itemId))
         item->m_inventoryId = -1;
@@ -321,6 +409,8 @@ uint32_t CInventory::CountItemsByName(const char* techName) const
     if (!TechIndexOf(techName, &index))
         return 0;
     uint64_t total = 0;
+    if (!HoldsKind(index))
+        return 0;
     ForEachItem(
         [&](CItem& item)
         {
@@ -335,7 +425,7 @@ int32_t CInventory::FindItemByName(const char* techName) const
     int32_t index = -1;
     if (!TechIndexOf(techName, &index))
         return -1;
-    const CItem* found = FindItem([&](CItem& item) { return item.m_techIndex == index; });
+    const CItem* found = FindItemOfKind(index, [&](CItem& item) { return item.m_techIndex == index; });
     return found != nullptr ? found->m_id : -1;
 }
 

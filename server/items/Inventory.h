@@ -7,6 +7,7 @@
 #include "runtime/Text260.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class CItem;
@@ -29,6 +30,8 @@ class CInventory
     // an unknown name, a quantity of 0, a unique item that exists already (without
     // a pattern) or a failed allocation. *added, when given, gets what was placed.
     int32_t AddItem(const char* techName, const CItem* pattern, uint32_t quantity, uint32_t* added = nullptr);
+    // AddItemsByName of the pattern's own kind, as copies of it.
+    int32_t AddCopies(const CItem& pattern, uint32_t quantity, uint32_t* placed);
     // Always a new stack of min(quantity, limit); a pattern gives it its whole
     // flags word, specials, condition and charges.
     int32_t AddNewItem(const char* techName, const CItem* pattern, uint32_t quantity);
@@ -74,10 +77,19 @@ class CInventory
         return nullptr;
     }
 
+    // FindItem over the stacks of one tech-name index, when there are any.
+    template <typename F> CItem* FindItemOfKind(int32_t techIndex, F test) const
+    {
+        return HoldsKind(techIndex) ? FindItem(test) : nullptr;
+    }
+
     // Used slots.
-    int32_t GetItemCount() const { return static_cast<int32_t>(m_order.size()); }
+    int32_t GetItemCount() const { return m_usedCount; }
     // Slot numbers in the order the slots were filled.
-    const std::vector<int32_t>& GetOrder() const { return m_order; }
+    std::vector<int32_t> GetOrder() const;
+    // Whether a stack of the tech-name index lies here: a search by name that
+    // would find none is not made.
+    bool HoldsKind(int32_t techIndex) const;
     // The items in slot order; a visit may delete the item it is given.
     template <typename F> void ForEachItem(F visit) const
     {
@@ -103,14 +115,32 @@ class CInventory
     // The first free slot takes the id.
     void TakeSlot(int32_t itemId);
     void FreeSlot(int32_t slot);
+    // The slot of an item of this inventory, -1 when none holds it.
+    int32_t SlotOf(int32_t itemId) const;
+    void CountKind(int32_t techIndex, int32_t change);
     // The pieces of *rest over the stacks of the name; *rest keeps what found no
     // place.
-    int32_t FillByName(const char* techName, const CItem* pattern, int64_t* rest);
+    int32_t FillByName(const char* techName, int32_t index, const CItem* pattern, int64_t* rest);
+    // AddItem for a name whose index is known.
+    int32_t AddStack(const char* techName, int32_t index, const CItem* pattern, uint32_t quantity,
+                     uint32_t* added);
     // A new item of the name made, entered and announced to the host.
-    int32_t MakeItem(const char* techName, const CItem* pattern, uint32_t quantity, bool whole);
+    int32_t MakeItem(const char* techName, int32_t index, const CItem* pattern, uint32_t quantity,
+                     bool whole);
 
     int32_t m_id;
     CObjectArray<int32_t> m_slots; // item ids
     int32_t m_firstFree = 0;       // every slot below it is used
-    std::vector<int32_t> m_order;
+    int32_t m_usedCount = 0;
+    // The fill order, a list through the slots: each used slot's next and
+    // previous one (-1 at the ends).
+    std::vector<int32_t> m_orderNext;
+    std::vector<int32_t> m_orderPrev;
+    int32_t m_orderHead = -1;
+    int32_t m_orderTail = -1;
+    // Stacks here by tech-name index: the indexes of the item tech names are
+    // small and counted in place, any other one by a map.
+    static constexpr int32_t DENSE_KINDS = 1 << 16;
+    std::vector<int32_t> m_kindStacks;
+    std::unordered_map<int32_t, int32_t> m_rareKinds;
 };

@@ -127,15 +127,25 @@ CItem::~CItem()
 
 int CItem::Init(int32_t itemId, const char* techName)
 {
-    IItemDataRegistry* registry = ItemData();
     int32_t index = -1;
-    if (techName == nullptr || registry == nullptr || g_pItemTechName == nullptr ||
-        !g_pItemTechName->GetId(techName, &index))
+    if (techName == nullptr || g_pItemTechName == nullptr || !g_pItemTechName->GetId(techName, &index))
+        return 0;
+    return Init(itemId, techName, index);
+}
+
+int CItem::Init(int32_t itemId, const char* techName, int32_t index, const CItem* specialsOf)
+{
+    IItemDataRegistry* registry = ItemData();
+    if (techName == nullptr || registry == nullptr)
         return 0;
     m_id = itemId;
     m_techIndex = registry->Register(techName, index);
     const SItemRecord* record = registry->FindByIndex(m_techIndex);
-    if (record == nullptr || !SetSpecials(record->m_pSpecials, record->m_specialCount))
+    const bool copied =
+        record != nullptr &&
+        (specialsOf != nullptr ? SetSpecials(specialsOf->m_pSpecials, specialsOf->m_specialCount)
+                               : SetSpecials(record->m_pSpecials, record->m_specialCount));
+    if (!copied)
     {
         registry->UnregisterByName(techName);
         return 0;

@@ -61,6 +61,9 @@ class CItem
     // or 0 for a name the item tech names do not hold or without a record (nothing
     // stays registered then). Quantity 1, condition 100.
     int Init(int32_t itemId, const char* techName);
+    // Init for a name whose tech-name index is known; the specials are the given
+    // item's instead of the record's when one is given.
+    int Init(int32_t itemId, const char* techName, int32_t techIndex, const CItem* specialsOf = nullptr);
     void GetInfo(SItemInfo* out) const;
     // The image, the special count and the specials.
     void Save(CMemStream* stream) const;
@@ -104,6 +107,8 @@ class CItem
     int32_t m_id = -1;
     int32_t m_techIndex = -1;
     int32_t m_inventoryId = -1;
+    // The slot of its inventory that holds it, -1 while it is in none.
+    int32_t m_slot = -1;
     int32_t m_quantity = 1;
     int32_t m_condition = 100;
     int32_t m_charges = 0;

@@ -112,6 +112,9 @@ class CItemManager
     // there), then the item gives what was placed and goes when it is empty.
     // Returns the pieces moved.
     int64_t MovePieces(CItem& item, CInventory& from, CInventory& to, int64_t quantity);
+    // TransferItem once both inventories are looked up (either may be null).
+    int TransferBetween(int32_t personId, int32_t itemId, CInventory* from, CInventory* to, int32_t toInv,
+                        uint32_t context, int32_t quantity);
     int Steal(int32_t thiefId, CItem& item, CInventory& from, CInventory& to, int32_t quantity);
     int SplitOrMerge(CItem& item, CInventory& from, int32_t targetId, int32_t quantity);
     int PutIntoQuickSlot(CItem& item, CInventory& from, CInventory& to, uint32_t slot);

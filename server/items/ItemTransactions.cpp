@@ -63,12 +63,11 @@ uint32_t PlaceBits(uint32_t number)
 
 int64_t CItemManager::MovePieces(CItem& item, CInventory& from, CInventory& to, int64_t quantity)
 {
-    const char* name = TechName(item);
     quantity = std::min<int64_t>(quantity, item.m_quantity);
-    if (name == nullptr || quantity <= 0)
+    if (quantity <= 0)
         return 0;
     uint32_t placed = 0;
-    to.AddItemsByName(name, static_cast<uint32_t>(quantity), &item, &placed);
+    to.AddCopies(item, static_cast<uint32_t>(quantity), &placed);
     if (placed >= static_cast<uint32_t>(item.m_quantity))
         from.DeleteItem(item.m_id);
     else
@@ -79,15 +78,17 @@ int64_t CItemManager::MovePieces(CItem& item, CInventory& from, CInventory& to, 
 int CItemManager::TransferItem(int32_t personId, int32_t itemId, int32_t fromInv, int32_t toInv,
                                uint32_t context, int32_t quantity)
 {
-    CInventory* from = GetInventory(fromInv);
-    CInventory* to = GetInventory(toInv);
-    if (context != CONTEXT_SPLIT_MERGE)
-    {
-        if (fromInv == toInv || quantity == 0)
-            return 1;
-        if (to == nullptr)
-            return 0;
-    }
+    if (context != CONTEXT_SPLIT_MERGE && (fromInv == toInv || quantity == 0))
+        return 1;
+    return TransferBetween(personId, itemId, GetInventory(fromInv), GetInventory(toInv), toInv, context,
+                           quantity);
+}
+
+int CItemManager::TransferBetween(int32_t personId, int32_t itemId, CInventory* from, CInventory* to,
+                                  int32_t toInv, uint32_t context, int32_t quantity)
+{
+    if (context != CONTEXT_SPLIT_MERGE && to == nullptr)
+        return 0;
     CItem* item = from != nullptr ? from->GetItem(itemId) : nullptr;
     if (item == nullptr)
         return 0;
@@ -269,6 +270,7 @@ int CItemManager::MoveAllItems(int32_t fromInv, int32_t toInv, int32_t context)
     // A split or a merge is one stack's business, never a whole inventory's.
     if (context == static_cast<int32_t>(CONTEXT_SPLIT_MERGE))
         return 0;
+    CInventory* to = GetInventory(toInv);
     std::vector<int32_t> ids;
     ids.reserve(static_cast<std::size_t>(from->GetItemCount()));
     from->ForEachItem([&](CItem& item) { ids.push_back(item.m_id); });
@@ -280,13 +282,15 @@ int CItemManager::MoveAllItems(int32_t fromInv, int32_t toInv, int32_t context)
             const CItem* item = from->GetItem(id);
             if (item == nullptr || item->m_kind == T_QUEST_ITEM)
                 continue;
-            if (!TransferItem(thief, id, fromInv, toInv, CONTEXT_STEAL, -1))
+            if (!TransferBetween(thief, id, from, to, toInv, CONTEXT_STEAL, -1))
                 return 0;
         }
         return 1;
     }
+    // Every move goes on between the same two inventories: a context that acts on
+    // persons or places never deletes an inventory.
     for (int32_t id : ids)
-        TransferItem(-1, id, fromInv, toInv, static_cast<uint32_t>(context), -1);
+        TransferBetween(-1, id, from, to, toInv, static_cast<uint32_t>(context), -1);
     return 1;
 }
 

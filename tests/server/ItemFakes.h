@@ -16,6 +16,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace itemtest
@@ -27,6 +28,7 @@ class CFakeItemRegistry final : public IItemDataRegistry
   public:
     struct SKind
     {
+        std::string m_name;
         int32_t m_index = -1;
         SItemRecord m_record;
         std::vector<SRoleState> m_specials;
@@ -38,7 +40,9 @@ class CFakeItemRegistry final : public IItemDataRegistry
                         uint32_t flags = 0)
     {
         SKind& kind = m_kinds[name];
+        kind.m_name = name;
         kind.m_index = index;
+        m_byIndex[index] = &kind;
         kind.m_record = SItemRecord{};
         kind.m_record.m_type = type;
         kind.m_record.m_flags = flags;
@@ -62,6 +66,13 @@ class CFakeItemRegistry final : public IItemDataRegistry
     int32_t Register(const char* techName, int32_t index) override
     {
         ++m_registers;
+        // The index the caller names is tried first, as a lookup by name costs more.
+        if (auto known = m_byIndex.find(index);
+            known != m_byIndex.end() && known->second->m_index == index && known->second->m_name == techName)
+        {
+            ++known->second->m_record.m_refCount;
+            return index;
+        }
         auto it = m_kinds.find(techName);
         if (it == m_kinds.end())
             return index;
@@ -70,11 +81,9 @@ class CFakeItemRegistry final : public IItemDataRegistry
     }
     void UnregisterByIndex(int32_t index) override
     {
-        for (auto& [name, kind] : m_kinds)
-        {
-            if (kind.m_index == index)
-                Release(kind);
-        }
+        auto it = m_byIndex.find(index);
+        if (it != m_byIndex.end() && it->second->m_index == index)
+            Release(*it->second);
     }
     void UnregisterByName(const char* techName) override
     {
@@ -84,12 +93,10 @@ class CFakeItemRegistry final : public IItemDataRegistry
     }
     SItemRecord* FindByIndex(int32_t index) override
     {
-        for (auto& [name, kind] : m_kinds)
-        {
-            if (kind.m_index == index && kind.m_record.m_refCount > 0)
-                return &kind.m_record;
-        }
-        return nullptr;
+        auto it = m_byIndex.find(index);
+        const bool live =
+            it != m_byIndex.end() && it->second->m_index == index && it->second->m_record.m_refCount > 0;
+        return live ? &it->second->m_record : nullptr;
     }
 
     // References taken and not released, over every kind.
@@ -114,7 +121,10 @@ class CFakeItemRegistry final : public IItemDataRegistry
             --kind.m_record.m_refCount;
     }
 
-    std::map<std::string, SKind> m_kinds;
+    // Kinds are found by name and by index at once, however many a test defines.
+    std::unordered_map<std::string, SKind> m_kinds;
+    // One kind per index: a later definition of an index takes it over.
+    std::unordered_map<int32_t, SKind*> m_byIndex;
 };
 
 // The class specials (slots 1 and 2) and the descriptions (slot 7) of the tests.
