@@ -5,9 +5,7 @@
 
 #include <cstdio>
 
-namespace
-{
-std::string TextOf(const SClientFX& fx)
+std::string ClientFxText(const SClientFX& fx)
 {
     const char* text = fx.m_text.m_text;
     std::size_t length = 0;
@@ -17,7 +15,6 @@ std::string TextOf(const SClientFX& fx)
         ++length;
     return std::string(text, length);
 }
-} // namespace
 
 std::string ClientFxLine(const SClientFX& fx)
 {
@@ -29,10 +26,10 @@ std::string ClientFxLine(const SClientFX& fx)
         return head;
     case 1:
         std::snprintf(head, sizeof(head), "Headless client: fx text %d: ", fx.m_secondValue);
-        return head + TextOf(fx);
+        return head + ClientFxText(fx);
     case 2:
         std::snprintf(head, sizeof(head), "Headless client: fx event %d: ", fx.m_value);
-        return head + TextOf(fx);
+        return head + ClientFxText(fx);
     default:
         return std::string();
     }

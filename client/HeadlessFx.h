@@ -11,5 +11,7 @@
 // (kind 2); empty for any other kind. The text is the record's own bytes, at
 // most its length and never past its buffer or its terminator.
 std::string ClientFxLine(const SClientFX& fx);
+// The record's text as its own bytes within those bounds.
+std::string ClientFxText(const SClientFX& fx);
 // The line of the record on the terminal (Windows-1251 shown as UTF-8).
 void PrintClientFx(const SClientFX& fx);

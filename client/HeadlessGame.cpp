@@ -45,7 +45,8 @@ CHeadlessGame::CHeadlessGame()
 
 void CHeadlessGame::AddClientFX(const SClientFX* fx)
 {
-    RecordEvent("ClientFX %d %d %d %s", fx->m_kind, fx->m_value, fx->m_secondValue, fx->m_text.c_str());
+    // The text may come without its terminator: only its own bytes are read.
+    RecordEvent("ClientFX %d %d %d %s", fx->m_kind, fx->m_value, fx->m_secondValue, ClientFxText(*fx).c_str());
     PrintClientFx(*fx);
 }
 

@@ -222,7 +222,7 @@ void CPerson::BecomeEnemyOf(const CPerson* attacker)
     if (attacker == nullptr || PersonType() != PERSON_TYPE_NORMAL || g_pTribes == nullptr)
         return;
     if (g_pTribes->GetRelation(m_tribe, attacker->m_tribe) != VERY_EVIL)
-        SetTribeRelation(m_tribe, attacker->m_tribe, VERY_EVIL);
+        g_pTribes->SetRelation(m_tribe, attacker->m_tribe, VERY_EVIL);
 }
 
 // --- the attack-apply sounds ---

@@ -201,8 +201,6 @@ void SendGameEvent(int32_t event, const char* text, int32_t client)
     SendServerEvent(static_cast<EGameEvent>(event), text, client);
 }
 
-void SetTribeRelation(int32_t, int32_t, int32_t) {}
-
 const char* GetShotMagicName(int32_t)
 {
     return nullptr;

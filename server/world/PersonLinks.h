@@ -72,9 +72,6 @@ void UpdateMonsterStatistics(int32_t personId, const char* resourceName);
 // the reason when the person cannot strike so.
 int32_t ChooseAttackState(int32_t personId, uint32_t impact);
 int32_t CanKnowSpell(int32_t personId, int32_t a, int32_t b); // 1: every spell
-// Tribe a's relation toward tribe b becomes the relation; the tribes keep their
-// relations as read while no tribe table can be changed.
-void SetTribeRelation(int32_t a, int32_t b, int32_t relation);
 // A game event for the client (-1: every client).
 void SendGameEvent(int32_t event, const char* text, int32_t client);
 // The magic effect a shot of the weapon launches; null for none, as today for

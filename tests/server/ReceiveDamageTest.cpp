@@ -199,3 +199,35 @@ TEST_F(ReceiveDamageTest, LifeAndEnergyAreBroughtWithinTheirMaxima)
     EXPECT_EQ(t.m_hp, maxLife - 1);
     EXPECT_EQ(t.m_mana, 0);
 }
+
+TEST_F(ReceiveDamageTest, ABlowOrAHostileSpellTurnsTheTargetsTribeAgainstTheAttackers)
+{
+    UseTribes({"hero", "guards", "bandits"});
+    Target().m_tribe = 1;
+    Attacker().m_tribe = 2;
+    const struct
+    {
+        const char* name;
+        uint32_t flags;
+        int32_t amount;
+        int32_t personType;
+        ERelation after;
+    } cases[] = {
+        {"a landed blow", LANDED, 2, PERSON_TYPE_NORMAL, VERY_EVIL},
+        {"a hostile spell", HIT_LANDED | HIT_EFFECT_ONLY | HIT_MAKE_HOSTILE, 0, PERSON_TYPE_NORMAL, VERY_EVIL},
+        {"a harmless spell", HIT_LANDED | HIT_EFFECT_ONLY, 0, PERSON_TYPE_NORMAL, NEUTRAL},
+        {"a heal that is no spell", LANDED, -2, PERSON_TYPE_NORMAL, NEUTRAL},
+        {"a miss", HIT_MISSED, 0, PERSON_TYPE_NORMAL, NEUTRAL},
+        {"an animal", LANDED, 2, PERSON_TYPE_ANIMAL, NEUTRAL},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_tribes->SetRelation(1, 2, NEUTRAL);
+        Target().m_pResource->m_personType = c.personType;
+        Hit(c.flags, c.amount);
+        EXPECT_EQ(m_tribes->GetRelation(1, 2), c.after);
+        EXPECT_EQ(m_tribes->GetRelation(2, 1), NEUTRAL);
+    }
+    Target().m_pResource->m_personType = PERSON_TYPE_NORMAL;
+}
