@@ -35,9 +35,12 @@ class CPathFinder
 {
   public:
     // Popped cells a server frame may spend on deferrable searches before Admit
-    // turns further ones away: about 10 % of a frame at 35 frames a second in
-    // bench/server_path_bench (about ten clipped real-time plans a frame).
-    static constexpr uint32_t FRAME_BUDGET = 20000;
+    // turns further ones away. A failing clipped plan pops 2102 cells, so 48000
+    // admits 23 of them a frame: in bench/server_path_bench 64 walkers planning at
+    // once all start within 3 frames (any budget above 44142 does), each frame's
+    // searches under a tenth of a frame at 35 frames a second; from 65163 on they
+    // would start in 2 frames, each half as dear again.
+    static constexpr uint32_t FRAME_BUDGET = 48000;
     // Pops after which a clipped real-time search gives up.
     static constexpr uint32_t CLIP_POPS = 2100;
 
