@@ -12,6 +12,7 @@
 #include "server/items/Inventory.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/rules/Tribes.h"
 #include "server/world/Person.h"
 
 namespace
@@ -128,8 +129,10 @@ void DrawPersonInfo(CPerson& person)
     ClientDebugPrint("LitName: \t%s", display != nullptr ? display : "");
     ClientDebugPrint("InvName: \t%s", person.m_inventoryScript.c_str());
     ClientDebugPrint("DialogName: \t%s", person.m_dialogName.c_str());
-    // The tribes keep no names the overlay could show.
-    ClientDebugPrint("Tribe: \t\t%s", "");
+    char tribe[260] = "";
+    if (g_pTribes != nullptr)
+        g_pTribes->GetTribeName(person.m_tribe, tribe, sizeof(tribe));
+    ClientDebugPrint("Tribe: \t\t%s", tribe);
     const int32_t wait = static_cast<int32_t>(person.m_routeWaitUntil - g_frameTime);
     ClientDebugPrint("Delay \t\t%.2f", static_cast<double>(static_cast<float>(wait > 0 ? wait : 0) * 0.001f));
     if (IntOf(d_info_role) != 0)

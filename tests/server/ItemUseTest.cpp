@@ -1,6 +1,6 @@
 // Using items: the rules object's use of each kind on the persons of a level, a
 // client's item-using request, and a client's item click, with the stacks they
-// leave and the role data they change.
+// leave, the role data they change and the game events every client hears.
 #include "ItemPersonFixture.h"
 #include "runtime/CVarList.h"
 #include "runtime/api/ItemSpecials.h"
@@ -177,6 +177,8 @@ TEST_F(ItemUseTest, ARecipeIsLearnedOnceByTheUserAndOnlyWithinItsBook)
         EXPECT_EQ(Guard().m_role.m_words[word], learned.m_words[word]) << word;
     for (int32_t word = 0; word < ROLE_RECIPES; ++word)
         EXPECT_EQ(learned.m_words[word], before.m_words[word]) << word;
+    // Only the two new recipes were announced.
+    EXPECT_EQ(Events(GAME_EVENT_RECIPE_LEARNED), (std::vector<std::string>{"", ""}));
 }
 
 TEST_F(ItemUseTest, TheRecipeBitsStayInsideTheirBooks)
@@ -199,7 +201,7 @@ TEST_F(ItemUseTest, TheRecipeBitsStayInsideTheirBooks)
     }
 }
 
-TEST_F(ItemUseTest, ARequestUsesTheItemOnItsTargetInItsOwnContextOnly)
+TEST_F(ItemUseTest, ARequestUsesTheItemOnItsTargetAndTellsEveryClient)
 {
     CInventory& main = *Items().GetInventory(m_bag);
     const int32_t potion = main.AddItem("ITEM_POTION_HEAL", nullptr, 3);
@@ -209,9 +211,10 @@ TEST_F(ItemUseTest, ARequestUsesTheItemOnItsTargetInItsOwnContextOnly)
     Items().UseItem(0, GUARD, potion, inventory, GUARD, 0);
     EXPECT_EQ(main.CountItemsByName("ITEM_POTION_HEAL"), 2u);
     EXPECT_EQ(Guard().m_hp, 26);
-    // A use that did nothing changes nothing.
+    // Kept: a use that did nothing is announced all the same.
     Items().UseItem(0, GUARD, torch, inventory, GUARD, 0);
     EXPECT_NE(main.GetItem(torch), nullptr);
+    EXPECT_EQ(Events(GAME_EVENT_ITEM_USED), (std::vector<std::string>{"0 3", "0 10"}));
     // Context 1, an unknown context, an item of another inventory or none: nothing.
     const int32_t single = main.AddItem("ITEM_SCROLL", nullptr, 1);
     for (uint32_t context : {1u, 2u, 0xffffffffu})
@@ -219,6 +222,7 @@ TEST_F(ItemUseTest, ARequestUsesTheItemOnItsTargetInItsOwnContextOnly)
     Items().UseItem(0, GUARD, single, Items().CreateInventory(), GUARD, 0);
     Items().UseItem(0, GUARD, single, 999, GUARD, 0);
     EXPECT_NE(main.GetItem(single), nullptr);
+    EXPECT_EQ(Events(GAME_EVENT_ITEM_USED).size(), 2u);
     // A scroll is deleted whole.
     Items().UseItem(0, GUARD, single, inventory, GUARD, 0);
     EXPECT_EQ(main.GetItem(single), nullptr);
@@ -256,6 +260,8 @@ TEST_F(ItemClickTest, TheHerosClickUsesItsItemOnItselfOrOnAPersonNearby)
     Server().OnClientEvent(0, CEVENT_USE_ITEM, heroId, 0, potion);
     EXPECT_EQ(main.CountItemsByName("ITEM_POTION_HEAL"), 2u);
     EXPECT_EQ(hero.m_hp, 26);
+    // A stack that remains is no item used up: no event.
+    EXPECT_TRUE(Events(GAME_EVENT_ITEM_USED).empty());
     // The guard stands within 8 units; a person far off may not be reached.
     Guard().m_hp = 1;
     Server().OnClientEvent(0, CEVENT_USE_ITEM, GUARD, 0, potion);
@@ -264,9 +270,10 @@ TEST_F(ItemClickTest, TheHerosClickUsesItsItemOnItselfOrOnAPersonNearby)
     Server().OnClientEvent(0, CEVENT_USE_ITEM, GUARD, 0, potion);
     EXPECT_EQ(Guard().m_hp, 26);
     EXPECT_EQ(main.CountItemsByName("ITEM_POTION_HEAL"), 1u);
-    // The last piece goes.
+    // The last piece goes, and every client hears of it.
     Server().OnClientEvent(0, CEVENT_USE_ITEM, heroId, 0, potion);
     EXPECT_EQ(main.CountItemsByName("ITEM_POTION_HEAL"), 0u);
+    EXPECT_EQ(Events(GAME_EVENT_ITEM_USED), (std::vector<std::string>{std::to_string(heroId) + " 3"}));
 }
 
 TEST_F(ItemClickTest, ARecipeClickedIsLearnedByTheUser)

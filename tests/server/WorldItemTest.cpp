@@ -341,4 +341,27 @@ TEST_F(FocusTest, APersonAddsItsNamesAndDelayAndTheRolesOnRequest)
     EXPECT_EQ(lines[19], "AP \t\t" + std::to_string(guard.m_ap) + "/" +
                              std::to_string(g_pRoleSystem->GetMaxActionPoints(GUARD, 0)));
 }
+// A rules object whose persons hold a weapon without item data: every damage
+// getter fails and writes nothing.
+class CUnknownWeaponRules final : public CServerRoleSystem
+{
+  public:
+    int32_t GetWeaponInHand(int32_t, int32_t) override { return 999; }
+};
+
+TEST_F(FocusTest, DamageThatCannotBeWorkedOutShowsAsNone)
+{
+    CUnknownWeaponRules rules;
+    int32_t minimum = -7;
+    ASSERT_EQ(rules.GetCrushingDamage(GUARD, &minimum, nullptr), 0);
+    ASSERT_EQ(minimum, -7);
+    d_info_role->SetInt(1);
+    m_fake.m_debugLines.clear();
+    CServerRoleSystem* own = g_pRoleSystem;
+    g_pRoleSystem = &rules;
+    DrawFocusedInfo(Person(GUARD));
+    g_pRoleSystem = own;
+    ASSERT_EQ(m_fake.m_debugLines.size(), 20u);
+    EXPECT_EQ(m_fake.m_debugLines[15], "Damage: \tC:0-0, P:0-0, H:0-0");
+}
 } // namespace
