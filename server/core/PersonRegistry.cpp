@@ -136,6 +136,7 @@ void CGameServer::OpenObject(int32_t client, int32_t objectId)
         // no trigger zone stands in a level today.
         break;
     case OBJECT_ITEM:
+        OpenItemPile(client, object);
         break;
     default:
         break;

@@ -161,10 +161,8 @@ void TalkToPerson(int32_t personId, int32_t otherId)
 
 void OpenObject(int32_t client, int32_t objectId)
 {
-    // An item pile opens in the client's panels. A trigger zone would run its click
-    // script first; none stands in a level yet.
     if (g_pGameServer != nullptr)
-        g_pGameServer->OpenItemPile(client, g_pGameServer->Objects().Get(objectId));
+        g_pGameServer->OpenObject(client, objectId);
 }
 
 int32_t DynamicTechNameId(const char* techName)

@@ -56,7 +56,7 @@ int32_t FindClientByPersonId(int32_t personId);
 int32_t IsClientPerson(int32_t personId);
 int32_t GetClientImpact(int32_t client);        // the client's blow-kind choice
 void TalkToPerson(int32_t personId, int32_t otherId);
-// An item pile's inventory in the client's panels.
+// A trigger or an item pile opens in the client's panels.
 void OpenObject(int32_t client, int32_t objectId);
 // The id of a technical name among the dynamic technical names; -1.
 int32_t DynamicTechNameId(const char* techName);

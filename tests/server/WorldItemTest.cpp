@@ -116,7 +116,7 @@ TEST_F(WorldItemTest, APileLiesWhileFullOrOpenThenFinishesOnceAndLeaves)
     EXPECT_EQ(pile.m_pInventory, &items);
     EXPECT_EQ(pile.m_isZombie, 0);
     // Lying: open in a client's panel it stays, however long.
-    Server().OpenItemPile(0, &pile);
+    Server().OpenObject(0, id);
     EXPECT_EQ(Slot().m_openContainer, inventory);
     EXPECT_EQ(Slot().m_objectOpen, 1);
     EXPECT_EQ(Slot().m_activizationTypes[0], ACT_OPEN_OBJECT);
