@@ -227,6 +227,10 @@ TEST_F(ItemUseTest, ARequestUsesTheItemOnItsTargetAndTellsEveryClient)
     Items().UseItem(0, GUARD, single, inventory, GUARD, 0);
     EXPECT_EQ(main.GetItem(single), nullptr);
     EXPECT_EQ(Item(single), nullptr);
+    // The request's target stands as the user: it learns the recipe.
+    Items().UseItem(0, GUARD, main.AddItem("RECIPE_HEAL", nullptr, 1), inventory, CHILD, 0);
+    EXPECT_TRUE(HasRecipe(Person(CHILD)->m_role, RECIPES_ALCHEMY, 5));
+    EXPECT_FALSE(HasRecipe(Guard().m_role, RECIPES_ALCHEMY, 5));
 }
 
 class ItemClickTest : public ItemUseTest
