@@ -84,7 +84,8 @@ bool MayLookInto(const CPerson& own, int32_t targetId)
     return false;
 }
 
-// Whom a client's person may use an item on: itself, or a person within reach.
+// Whom a client's person may use an item on: itself, or a living person within
+// reach (a finished body takes no potion).
 bool MayUseItemOn(const CPerson& own, int32_t targetId)
 {
     if (targetId == own.m_state.m_id)
@@ -92,7 +93,7 @@ bool MayUseItemOn(const CPerson& own, int32_t targetId)
     const CPerson* target = g_pGameServer != nullptr && targetId >= 0 && targetId < 256
                                 ? CPerson::FromObject(g_pGameServer->Objects().Get(targetId))
                                 : nullptr;
-    if (target == nullptr)
+    if (target == nullptr || target->m_isZombie != 0)
         return false;
     const int32_t dx = std::abs(target->m_cellX - own.m_cellX);
     const int32_t dy = std::abs(target->m_cellY - own.m_cellY);

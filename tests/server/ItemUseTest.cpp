@@ -270,6 +270,10 @@ TEST_F(ItemClickTest, TheHerosClickUsesItsItemOnItselfOrOnAPersonNearby)
     Guard().m_hp = 1;
     Server().OnClientEvent(0, CEVENT_USE_ITEM, GUARD, 0, potion);
     EXPECT_EQ(Guard().m_hp, 26);
+    Guard().m_isZombie = 1; // a body
+    Server().OnClientEvent(0, CEVENT_USE_ITEM, GUARD, 0, potion);
+    EXPECT_EQ(Guard().m_hp, 26);
+    Guard().m_isZombie = 0;
     Guard().m_cellX = hero.m_cellX + 9;
     Server().OnClientEvent(0, CEVENT_USE_ITEM, GUARD, 0, potion);
     EXPECT_EQ(Guard().m_hp, 26);
