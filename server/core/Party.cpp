@@ -106,9 +106,15 @@ void CParty::DetachMembers()
     m_detaching = true;
     for (int32_t i = 0; i < m_count; ++i)
     {
-        const int32_t id = m_members[i]->m_state.m_id;
-        if (m_objects.Get(id) == m_members[i])
-            m_objects.Detach(id);
+        CPerson* member = m_members[i];
+        const int32_t id = member->m_state.m_id;
+        if (m_objects.Get(id) != member)
+            continue;
+        // Its cells are the grid's being left: in the next level another object
+        // may stand there under its id.
+        member->UnmarkCells();
+        member->m_markedCount = 0;
+        m_objects.Detach(id);
     }
     m_detaching = false;
 }

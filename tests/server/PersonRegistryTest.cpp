@@ -12,6 +12,7 @@
 #include "server/core/RandomPersons.h"
 #include "server/core/ServerHelpers.h"
 #include "server/script/DialogServer.h"
+#include "server/world/PathFinder.h"
 #include "tools/datatool/SdbWriter.h"
 
 #include <cstring>
@@ -195,15 +196,22 @@ TEST_F(PersonRegistryTest, TalksTradePanelsAndTheGlobalMapReachTheClientsOfThePe
         EXPECT_EQ(Taken(client), (std::vector<std::pair<int32_t, int32_t>>{{ACT_GLOBAL_MAP, -1}}));
 }
 
-TEST_F(PersonRegistryTest, OpeningAnObjectForNoClientOrOfAnotherKindChangesNothing)
+TEST_F(PersonRegistryTest, APileOpensForItsClientAndNothingElseOpens)
 {
     EnterTown({Placement("guard", 3, 3)});
+    auto* pile = Add(OBJECT_ITEM);
+    pile->m_state.m_inventoryId = 42;
     Connect(0, 0);
     Server().OpenObject(0, 0);
-    Server().OpenObject(-1, 0);
+    Server().OpenObject(-1, pile->m_state.m_id);
     Server().OpenObject(0, 200);
     EXPECT_TRUE(Taken(0).empty());
     EXPECT_EQ(Server().Clients().Get(0)->m_objectOpen, 0);
+
+    Server().OpenObject(0, pile->m_state.m_id);
+    EXPECT_EQ(Taken(0), (std::vector<std::pair<int32_t, int32_t>>{{ACT_OPEN_OBJECT, pile->m_state.m_id}}));
+    EXPECT_EQ(Server().Clients().Get(0)->m_openContainer, 42);
+    EXPECT_EQ(Server().Clients().Get(0)->m_objectOpen, 1);
 }
 
 TEST_F(PersonRegistryTest, ThePartyListsEachMemberOnceAndAtMostThirtyTwo)
@@ -243,10 +251,14 @@ TEST_F(PersonRegistryTest, PartyMembersOutliveTheLevelAndGoWithAResetGame)
     EXPECT_STREQ(member->m_techName.c_str(), "guard");
     EXPECT_EQ(m_personData.Held("guard"), 1);
 
-    // The next level takes the member in under a new id.
-    EnterTown({});
-    EXPECT_EQ(Server().PlacePartyMember(member, 4, 4, 0), 0);
-    EXPECT_EQ(Person(0), member);
+    // The next level takes the member in under a new id; the one that has its old
+    // id there keeps its cell.
+    EnterTown({Placement("guard", 3, 3), Placement("guard", 5, 5)});
+    ASSERT_EQ(g_pPathFinder->GetCellOwner(5, 5), 1);
+    EXPECT_EQ(Server().PlacePartyMember(member, 8, 8, 0), 2);
+    EXPECT_EQ(Person(2), member);
+    EXPECT_EQ(g_pPathFinder->GetCellOwner(5, 5), 1);
+    EXPECT_EQ(g_pPathFinder->GetCellOwner(8, 8), 2);
 
     Server().UnloadLevel();
     Server().ResetGame();
