@@ -100,8 +100,12 @@ void CTribes::Init()
         if (std::strcmp(token, "}") == 0 || (token[0] == '\0' && script.AtEnd()))
             break;
         // A savegame holds at most this many; a longer list could not come back.
+        // Names without rows would make a table no block can hold: none stays.
         if (m_count >= MAX_TRIBES)
+        {
+            Clear();
             throw CException(FormatTemp("CTribes::Init(): more than %d tribes", MAX_TRIBES));
+        }
         m_names.Add(token, static_cast<uint32_t>(m_count));
         ++m_count;
     }

@@ -46,7 +46,8 @@ class CTribes
     // Reads the tribes file into an empty table. Throws CException when the file
     // cannot be read, lacks the list or a tribe's section, names a tribe outside
     // the list, or lists more than MAX_TRIBES tribes (a table the savegame could
-    // not hold); what was read before the error stays.
+    // not hold). The tribes and rows read before the error stay; a list too long
+    // leaves the table empty.
     void Init();
     void Clear();
 

@@ -144,6 +144,13 @@ TEST_F(TribesTest, EachFaultOfTheFileHasItsMessage)
     };
     for (const auto& c : cases)
         EXPECT_EQ(ErrorOf(c.text), c.message) << c.what;
+    // Names without rows would make a table no block holds: a list too long
+    // leaves none.
+    ErrorOf(many);
+    EXPECT_EQ(Tribes().GetCount(), 0);
+    CMemStream saved;
+    Tribes().Save(&saved);
+    EXPECT_EQ(saved.GetSize(), 4u);
     m_fake.m_files.Remove(CTribes::FILE_NAME);
     try
     {

@@ -1,6 +1,6 @@
-// The seed corpora of the item, magic and person script fuzz targets, made by the
-// data tool's own writers: each seed is the target's folder, a file name and its
-// bytes.
+// The seed corpora of the item, magic, person script and tribes fuzz targets, made
+// by the data tool's own writers: each seed is the target's folder, a file name and
+// its bytes.
 #pragma once
 
 #include <string>
@@ -17,3 +17,5 @@ struct SFuzzSeed
 std::vector<SFuzzSeed> ItemAndMagicFuzzSeeds();
 // Seeds of person_script_fuzz.
 std::vector<SFuzzSeed> PersonFuzzSeeds();
+// The saved blocks among the seeds of tribes_fuzz.
+std::vector<SFuzzSeed> TribesFuzzSeeds();

@@ -38,7 +38,7 @@ int Usage()
                          "  datatool mdf OUT.mdf DESCRIPTION\n"
                          "      DESCRIPTION: \"key value\" lines of an item or a magic phase file\n"
                          "  datatool fuzz-seeds CORPUS\n"
-                         "      writes the item and magic fuzz targets' seeds into CORPUS/<target>/\n");
+                         "      writes the fuzz targets' seeds of its writers into CORPUS/<target>/\n");
     return 2;
 }
 
@@ -308,6 +308,8 @@ int FuzzSeeds(int argc, char** argv)
         return Usage();
     std::vector<SFuzzSeed> seeds = ItemAndMagicFuzzSeeds();
     for (SFuzzSeed& seed : PersonFuzzSeeds())
+        seeds.push_back(std::move(seed));
+    for (SFuzzSeed& seed : TribesFuzzSeeds())
         seeds.push_back(std::move(seed));
     for (const SFuzzSeed& seed : seeds)
     {
