@@ -38,12 +38,6 @@ void TurnSuspend()
         g_pTurnManager->Suspend();
 }
 
-void TurnEnd()
-{
-    if (g_pTurnManager != nullptr)
-        g_pTurnManager->EndTurn(0);
-}
-
 void TurnEndOf(int32_t id, int32_t force)
 {
     if (g_pTurnManager != nullptr)

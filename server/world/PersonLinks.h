@@ -1,7 +1,7 @@
 // What a person asks of the parts of the world around it: the game clock, the item
-// manager's inventories, the turn manager's operations beyond resuming, the party and the
-// clients' panels, item piles, the rewards of a kill, game events, the rules' blow
-// kinds and spell test, and the trigger zones' and doors' approach cells. What the
+// manager's inventories, the turn manager, the party and the clients' panels, item
+// piles, the rewards of a kill, game events, the rules' blow kinds and spell test,
+// and the trigger zones' and doors' approach cells. What the
 // library does not hold yet answers "none" and changes nothing; the opening of an
 // item pile is done here directly.
 #pragma once
@@ -21,8 +21,6 @@ bool TurnIsOf(int32_t id);
 int32_t TurnSuspendedActor(); // -1 when none
 void TurnResume();
 void TurnSuspend();
-// Ends whoever's turn it is.
-void TurnEnd();
 // Ends the person's own turn; nothing when another has the turn.
 void TurnEndOf(int32_t id, int32_t force);
 // The current turn counts from this frame.

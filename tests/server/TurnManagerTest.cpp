@@ -44,6 +44,7 @@ class TurnManagerTest : public PersonTest
     void TearDown() override
     {
         gv_pause->SetInt(0);
+        d_info_tbsynchr->SetInt(0);
         gv_is_multiplayer->SetInt(1);
         PersonTest::TearDown();
     }
@@ -100,11 +101,18 @@ TEST_F(TurnManagerTest, ARoundGoesByInitiativeAfterThePausesAndTheClockMovesOnAt
     At(10000);
     At(12000);
     EXPECT_EQ(Actor(), -1);
+    m_fake.m_debugLines.clear();
     At(12001);
     std::set<int32_t> first = {Actor()};
     EXPECT_TRUE(Actor() == 1 || Actor() == 2);
+    // The client library's debug overlay names the actor.
+    EXPECT_EQ(m_fake.m_debugLines,
+              (std::vector<std::string>{"caption Test 10 30 0", "Ходит: \t\t" + std::to_string(Actor())}));
     // The other 35 follows 200 ms after the end of the turn, then the 20.
+    d_info_tbsynchr->SetInt(1);
+    m_fake.m_debugLines.clear();
     m_turns.EndTurnOf(Actor(), 0);
+    EXPECT_EQ(m_fake.m_debugLines, (std::vector<std::string>{"caption Test 10 10 1", ""}));
     At(12100);
     At(12201);
     EXPECT_EQ(Actor(), -1);
