@@ -83,6 +83,8 @@ struct SBoundServer
         // Persons keep the library's own maker: the hero is one.
         for (int32_t kind : {OBJECT_MAGIC, OBJECT_ITEM, OBJECT_TRIGGER, OBJECT_DOOR})
             SetObjectMaker(kind, MakeObject);
+        // Every game's reset reads the tribes.
+        files.Add("scripts\\tribes.scr", "Tribes: { hero bandits }\n[hero] { }\n[bandits] { hero \"EVIL\" }\n");
         // Every level the seeds name can be entered again.
         for (const char* level : {"demo", "fz"})
             files.Add(std::string("levels\\multiplayer\\") + level + "\\" + level + ".sef",
