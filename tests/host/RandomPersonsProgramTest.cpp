@@ -19,7 +19,9 @@ TEST(RandomPersonsProgramTest, ARandomStartBringsTheNamedPersons)
     SProcessOptions options;
     options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
     options.inputSteps = {
-        {"joined the game as client 0", 1, "headless_start_area demo random guard 2\n"},
+        {"joined the game as client 0", 1,
+         "headless_start_area demo random guard\nheadless_start_area demo random guard 0\n"
+         "headless_start_area demo random guard 2\n"},
         {"joined the game as client 0", 2, "headless_objects\n"},
         {"headless_objects: 2", 1, "exit\n"},
     };
@@ -28,5 +30,8 @@ TEST(RandomPersonsProgramTest, ARandomStartBringsTheNamedPersons)
     const std::size_t restart = result.output.find("Server restarted");
     ASSERT_NE(restart, std::string::npos) << result.output;
     EXPECT_EQ(CountOf(result.output.substr(restart), "\"guard\" at"), 3u) << result.output;
+    // A name without a count, or a count of none, starts nothing.
+    EXPECT_EQ(CountOf(result.output, "usage: headless_start_area"), 2u) << result.output;
+    EXPECT_EQ(CountOf(result.output, "Server restarted"), 1u) << result.output;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -301,6 +301,14 @@ TEST_F(PersonRegistryTest, APersonFromARecordIsRegisteredSentAndEntered)
     EXPECT_GT(person->m_hp, 0);
     EXPECT_EQ(m_fake.m_baselines.size(), baselines + 1);
 
+    // Texts without their terminator are taken to their 259 characters.
+    SPendingPerson unended = Record("guard", 7, 6);
+    std::memset(unended.m_dialogName.m_text, 'd', sizeof(unended.m_dialogName.m_text));
+    unended.m_dialogName.m_length = 5000;
+    ASSERT_EQ(Server().CreatePersonFromRecord(&unended), 1);
+    EXPECT_EQ(std::strlen(Person(1)->m_dialogName.c_str()), SText260::MAX_LENGTH);
+    Server().Objects().Remove(1);
+
     // A record no person can be made of leaves neither an object nor a taken id.
     for (const char* bad : {"..", "nobody"})
     {
