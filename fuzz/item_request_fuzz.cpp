@@ -63,8 +63,8 @@ int32_t AddPile(CGameServer& server, int32_t cellX, int32_t cellY)
     const int32_t id = server.Objects().AllocId();
     pile->m_state.m_id = id;
     pile->m_state.m_type = OBJECT_ITEM;
-    pile->m_state.m_x = 12 * cellX + 6;
-    pile->m_state.m_y = 9 * cellY + 4;
+    pile->m_state.m_x = cellX;
+    pile->m_state.m_y = cellY;
     pile->m_state.m_inventoryId = g_pItemManager->CreateInventory();
     if (!server.Objects().Register(id, pile))
     {

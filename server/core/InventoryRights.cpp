@@ -20,10 +20,24 @@ constexpr int32_t CELL_WIDTH = 12;
 constexpr int32_t CELL_HEIGHT = 9;
 constexpr int32_t CONTEXT_STEAL = 1;
 
+// An item pile stands on a cell; every other object on a pixel point.
+void CellOf(const SObjectState& state, int32_t* x, int32_t* y)
+{
+    const bool pile = (state.m_type & 0x3e) == OBJECT_ITEM;
+    *x = pile ? state.m_x : state.m_x / CELL_WIDTH;
+    *y = pile ? state.m_y : state.m_y / CELL_HEIGHT;
+}
+
 int32_t CellDistance(const SObjectState& a, const SObjectState& b)
 {
-    const int32_t dx = std::abs(a.m_x / CELL_WIDTH - b.m_x / CELL_WIDTH);
-    const int32_t dy = std::abs(a.m_y / CELL_HEIGHT - b.m_y / CELL_HEIGHT);
+    int32_t ax = 0;
+    int32_t ay = 0;
+    int32_t bx = 0;
+    int32_t by = 0;
+    CellOf(a, &ax, &ay);
+    CellOf(b, &bx, &by);
+    const int32_t dx = std::abs(ax - bx);
+    const int32_t dy = std::abs(ay - by);
     return std::max(dx, dy) + (3 * std::min(dx, dy)) / 8;
 }
 

@@ -7,6 +7,7 @@
 #include "runtime/api/RoleWords.h"
 #include "server/core/ClientSlot.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/script/DialogServer.h"
 #include "server/world/Person.h"
 
 #include <gtest/gtest.h>
@@ -81,8 +82,8 @@ class ItemTransactionTest : public ItemTest
     int32_t AddPile(int32_t cellX, int32_t cellY)
     {
         servertest::CTestObject* pile = Add(OBJECT_ITEM);
-        pile->m_state.m_x = 12 * cellX + 6;
-        pile->m_state.m_y = 9 * cellY + 4;
+        pile->m_state.m_x = cellX;
+        pile->m_state.m_y = cellY;
         pile->m_state.m_inventoryId = Items().CreateInventory();
         return pile->m_state.m_inventoryId;
     }
@@ -570,6 +571,53 @@ TEST_F(ItemTransactionTest, MovingByNameTakesFromTheFirstStacksAndShowsTheClient
     EXPECT_EQ(Stacks(partner, "ITEM_ARROW"), (std::vector<int32_t>{16}));
     EXPECT_EQ(Items().TransferItemsByName("ITEM_ARROW", Main(person), partner, 1), 0);
     EXPECT_EQ(Items().TransferItemsByName("ITEM_ARROW", Main(person), 999, 1), 0);
+}
+
+TEST_F(ItemTransactionTest, AnOpenDialogTellsEveryClientWhatItsSpeakerGainedOrLost)
+{
+    CPerson& speaker = AddPerson(1, 1);
+    int32_t other = 0;
+    NewInventory(&other);
+    int32_t arrowIndex = -1;
+    int32_t moneyIndex = -1;
+    g_pItemTechName->GetId("ITEM_ARROW", &arrowIndex);
+    g_pItemTechName->GetId("MON_1_0_1", &moneyIndex);
+    struct Case
+    {
+        const char* what;
+        bool open;
+        bool toSpeaker;
+        const char* name;
+        int32_t quantity;
+        std::vector<std::pair<int32_t, std::string>> events;
+    } cases[] = {
+        {"gained", true, true, "ITEM_ARROW", 7, {{GAME_EVENT_ITEM_GAINED, std::to_string(arrowIndex)}}},
+        {"lost", true, false, "ITEM_ARROW", 7, {{GAME_EVENT_ITEM_LOST, std::to_string(arrowIndex)}}},
+        {"money gained counts the pieces", true, true, "MON_1_0_1", 25, {{GAME_EVENT_MONEY_GAINED, "25"}}},
+        {"money lost", true, false, "MON_1_0_1", 25, {{GAME_EVENT_MONEY_LOST, "25"}}},
+        {"everything reports nothing", true, true, "ITEM_ARROW", -1, {}},
+        {"no dialog, no report", false, true, "ITEM_ARROW", 7, {}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Put(Main(speaker), c.name, 30);
+        Put(other, c.name, 30);
+        g_pDialogServer->m_open = c.open ? 1 : 0;
+        g_pDialogServer->m_speakerId = speaker.m_state.m_id;
+        m_fake.m_effects.clear();
+        const int32_t from = c.toSpeaker ? other : Main(speaker);
+        const int32_t to = c.toSpeaker ? Main(speaker) : other;
+        EXPECT_EQ(Items().TransferItemsByName(c.name, from, to, c.quantity), 1);
+        std::vector<std::pair<int32_t, std::string>> events;
+        for (const SClientFX& fx : m_fake.m_effects)
+            events.emplace_back(fx.m_value, fx.m_text.m_text);
+        EXPECT_EQ(events, c.events);
+        Inv(Main(speaker)).DeleteAllItems();
+        Inv(other).DeleteAllItems();
+    }
+    g_pDialogServer->m_open = 0;
+    g_pDialogServer->m_speakerId = -1;
 }
 
 TEST_F(ItemTransactionTest, AClientReachesItsOwnInventoriesAndAnOpenContainerBesideItsPerson)
