@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The person list of the state, read for a fixed name and for one the input
     // itself may hold.
     (void)server.IsPersonInSavedLevels("FZ", "guard");
-    const std::string tail(reinterpret_cast<const char*>(data) + (size > 8 ? size - 8 : 0), size > 8 ? 8 : size);
+    const std::string tail(reinterpret_cast<const char*>(data) + (size > 8 ? size - 8 : 0),
+                           size > 8 ? 8 : size);
     (void)server.IsPersonInSavedLevels("fz", tail.c_str());
     try
     {

@@ -341,6 +341,9 @@ TEST_F(PersonRegistryTest, ADeletedPersonDiesBesideTheHeroAndGoesAtOnceBeforeOne
     ASSERT_NE(Person(1), nullptr);
     EXPECT_EQ(Person(1)->m_state.m_type & 0x1000, 0x1000);
     EXPECT_EQ(Person(2)->m_state.m_type & 0x1000, 0);
+    Frames(40);
+    EXPECT_EQ(Server().Objects().Get(1), nullptr);
+    EXPECT_NE(Person(2), nullptr);
 }
 
 namespace
