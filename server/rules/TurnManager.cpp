@@ -137,13 +137,14 @@ void CTurnManager::AdvanceClock()
 
 bool CTurnManager::IsLimited() const
 {
-    const int32_t actor = m_currentActor != -1 ? m_currentActor : m_suspendedActor;
-    if (actor == -1)
-        return false;
+    // A turn parked for a reaction that never gives it back is given back and
+    // ended, whoever's it is; between turns the pause runs out by itself.
+    if (m_currentActor == -1)
+        return m_suspendedActor != -1;
     // A player's person has all the time it wants; a client that leaves kills its
     // person, which ends the turn. A removed actor holds nothing up for long.
     const CPerson* person =
-        g_pGameServer != nullptr ? CPerson::FromObject(g_pGameServer->Objects().Get(actor)) : nullptr;
+        g_pGameServer != nullptr ? CPerson::FromObject(g_pGameServer->Objects().Get(m_currentActor)) : nullptr;
     return person == nullptr || person->m_controlMode != 0;
 }
 

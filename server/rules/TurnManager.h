@@ -91,8 +91,8 @@ class CTurnManager
   private:
     // The clock moves on by one round of gv_seconds_per_turn game seconds.
     void AdvanceClock();
-    // Whether the one whose turn it is (or is parked) may be held to the limit:
-    // anyone but a living player's person.
+    // Whether the turn is held to the limit: a parked turn, or the turn of anyone
+    // but a player's person.
     bool IsLimited() const;
 
     CCVar* m_pPauseStartRound = nullptr;

@@ -187,6 +187,19 @@ TEST_F(TurnManagerTest, AComputersTurnPassesAfterEightSecondsInEveryGameAndAPlay
         Server().UnloadLevel();
         start += 100000;
     }
+    // A player's turn parked for a reaction that never gives it back is given back
+    // and ended like any other.
+    Enter({30}, start);
+    Person(0)->m_controlMode = 0;
+    At(start + 2001);
+    ASSERT_EQ(Actor(), 0);
+    m_turns.Suspend();
+    At(start + 10001);
+    EXPECT_EQ(m_turns.m_suspendedActor, 0);
+    At(start + 10002);
+    EXPECT_EQ(m_turns.m_suspendedActor, -1);
+    EXPECT_EQ(Actor(), -1);
+    EXPECT_EQ(m_turns.m_choicePending, 1);
 }
 
 TEST_F(TurnManagerTest, ThePauseStopsTheLimitAndASpellInFlightHoldsIt)
