@@ -70,6 +70,10 @@ const SEntrancePoint* CLevel::FindEntrance(const char* name) const
 
 SCellGroup* CLevel::FindCellGroup(const char* name) const
 {
+    // A settings script may name a group "": a person or door without a route or
+    // approach cells must not take it.
+    if (name == nullptr || name[0] == '\0')
+        return nullptr;
     uintptr_t group = 0;
     return m_cellGroups.Lookup(name, &group) ? reinterpret_cast<SCellGroup*>(group) : nullptr;
 }

@@ -113,6 +113,22 @@ TEST_F(PersonRegistryTest, PersonsAreFoundByTheirExactNameLivingAndTriggersAndDo
     EXPECT_EQ(Server().FindDoorByName("guard"), nullptr);
 }
 
+TEST_F(PersonRegistryTest, AGroupWithoutANameIsNoRouteOfAPersonWithoutOne)
+{
+    SSefFile sef;
+    sef.pack = "town";
+    sef.persons = {Placement("guard", 3, 3)};
+    sef.groups = {{"", {{3, 3}, {4, 4}}}, {"round", {{5, 5}}}};
+    for (const char* kind : {"multiplayer", "single"})
+        m_fake.m_files.Add(std::string("levels\\") + kind + "\\town\\town.sef", BuildSef(sef));
+    Server().EnterLevel("town", 0);
+    EXPECT_NE(Server().Level().FindCellGroup("round"), nullptr);
+    EXPECT_EQ(Server().Level().FindCellGroup(""), nullptr);
+    EXPECT_EQ(Server().Level().FindCellGroup(nullptr), nullptr);
+    ASSERT_NE(Person(0), nullptr);
+    EXPECT_EQ(Person(0)->m_pRoute, nullptr);
+}
+
 TEST_F(PersonRegistryTest, TheOwnerOfAnInventoryIsTheLowestPersonHoldingIt)
 {
     EnterTown({Placement("guard", 3, 3), Placement("guard", 5, 5)});
