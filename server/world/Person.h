@@ -36,13 +36,16 @@ class CPerson final : public CAnimObject, public IRoleBearer
     CPerson();
     ~CPerson() override;
 
-    // Slots 2 to 6 and 11 to 13; saving and loading (0, 1) and the switches of
-    // turn-based mode (7 to 9) are the base's.
+    // Slots 2 to 9 and 11 to 13; saving and loading (0, 1) are the base's. The
+    // switches of turn-based mode are in PersonModes.cpp.
     void UseObject(CServerObject* target) override;
     void OnLevelEntered() override;
     void Update() override;
     void Release() override;
     void ReadFromLevel(CScript* script, int32_t id) override;
+    void EnterTBMode() override;
+    void EnterRTMode() override;
+    void StartTurn() override;
     void OnDied() override;
     void DoHit() override;
     int32_t SetState(int32_t state, int32_t a, int32_t b) override;

@@ -27,7 +27,7 @@ TEST(ClientEventsProgramTest, TheHeroWalksToTheClickedCellAndAClickOffTheLevelLe
     options.inputSteps = {
         {"at cell 5,6", 1, "headless_event 1 -12 0\nheadless_event 1 5000 100\nheadless_click 78 58\n"},
         {"at cell 6,6", 1, "headless_objects\n"},
-        {"headless_objects: 1 ", 1, "exit\n"},
+        {"headless_objects: ", 3, "exit\n"}, // the guard, the bandit and the hero
     };
     auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
@@ -36,7 +36,13 @@ TEST(ClientEventsProgramTest, TheHeroWalksToTheClickedCellAndAClickOffTheLevelLe
     ASSERT_NE(spawned, std::string::npos) << out;
     const std::size_t joined = out.find("Headless client: joined the game as client 0", spawned);
     ASSERT_NE(joined, std::string::npos) << out;
-    const std::size_t arrived = out.find("Headless client: person 1 at cell 5,6", joined);
+    // The hero takes the first id after the level's own objects.
+    std::smatch first;
+    const std::string afterJoin = out.substr(joined);
+    ASSERT_TRUE(std::regex_search(afterJoin, first, std::regex("Headless client: person (\\d+) at cell ")))
+        << out;
+    const std::string heroId = first[1];
+    const std::size_t arrived = out.find("Headless client: person " + heroId + " at cell 5,6", joined);
     ASSERT_NE(arrived, std::string::npos) << out;
     // Nothing between the arrival and the next walk's first step.
     const std::size_t next = out.find(" at cell ", out.find('\n', arrived));
@@ -45,7 +51,8 @@ TEST(ClientEventsProgramTest, TheHeroWalksToTheClickedCellAndAClickOffTheLevelLe
     EXPECT_EQ(CountOf(out, " at cell 6,6"), 1u) << out;
     // The object list names the cell by the same divisions.
     std::smatch hero;
-    const std::regex line("headless_objects: 1 type 0x42 \"[^\"]*\" at (\\d+) (\\d+) .* cell (\\d+),(\\d+)\n");
+    const std::regex line("headless_objects: " + heroId +
+                          " type 0x42 \"[^\"]*\" at (\\d+) (\\d+) .* cell (\\d+),(\\d+)\n");
     ASSERT_TRUE(std::regex_search(out, hero, line)) << out;
     EXPECT_EQ(std::stoi(hero[1]) / 12, 6) << hero[0];
     EXPECT_EQ(std::stoi(hero[2]) / 9, 6) << hero[0];

@@ -23,7 +23,7 @@ TEST(PersonEndToEndTest, TheDemoHeroIsComposedAndDrawnAndThePersonListed)
         testing_support::RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", game.Path(), options);
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
-    for (const char* line : {"Hero key 0x80000001 stance 0 mask 0x103B5",
+    for (const char* line : {"Hero key 0x80000001 stance 0 mask 0x107B5",
                              "  tb_stay: 1 frames of 24x32, sprite 24x160, shadow 24x256",
                              "  tb_go: 4 frames of 24x32, sprite 96x288, shadow 96x512",
                              "  hits0: 8 frames of 24x32, sprite 192x160, shadow 192x256",

@@ -290,11 +290,13 @@ TEST_F(ClientEventsTest, OnlyAClientWithAPersonActsAndEveryClickSetsTheClickFlag
     EXPECT_EQ(Server().GetClickFlag(), 0);
     EXPECT_TRUE(hero.m_actions.IsEmpty());
 
-    // A move the turn check refuses still counts as a click.
+    // A move the turn check refuses still counts as a click; the hero only draws
+    // its weapon as the mode begins.
     StartRound(0);
+    const uint32_t waiting = hero.m_actions.Waiting();
     Event(CEVENT_MOVE, 66, 58);
     EXPECT_EQ(Server().GetClickFlag(), 1);
-    EXPECT_TRUE(hero.m_actions.IsEmpty());
+    EXPECT_EQ(hero.m_actions.Waiting(), waiting);
     // The spawned client may ask for turn-based mode.
     Event(CEVENT_REQUEST_TURN_MODE);
     EXPECT_EQ(Lines().back(), (std::pair<std::string, int32_t>{"set_tb_mode", 1}));

@@ -105,8 +105,8 @@ TEST_F(GameEventsTest, AnEventForAPersonsClientReachesEveryClientWhenNoClientHas
     // Not enough action points for a blow in turn-based mode.
     CPerson& guard = Attacker();
     guard.m_controlMode = 0;
-    guard.m_ap = 0;
     Server().SetTurnBased(1);
+    guard.m_ap = 0;
     guard.UseObject(&Target());
     ASSERT_EQ(m_fake.m_effects.size(), 1u);
     EXPECT_EQ(Bytes(m_fake.m_effects[0]), Bytes(10, 2, -1, GAME_EVENT_NO_AP, "", -1));

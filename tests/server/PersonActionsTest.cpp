@@ -230,6 +230,7 @@ TEST_F(PersonActionsTest, OpeningAContainerInTurnBasedModeAsksForTheActionCostLe
     ASSERT_TRUE(Server().Clients().Put(0, new SClientSlot));
     SClientSlot& slot = *Server().Clients().Get(0);
     Server().SetTurnBased(1);
+    hero.m_actions.Clear(); // the weapon drawn as the mode began
     const struct
     {
         int32_t ap;
@@ -263,6 +264,7 @@ TEST_F(PersonActionsTest, AChildIsNotAttacked)
     CPerson& hero = *Person(0);
     hero.m_controlMode = 0;
     Server().SetTurnBased(1);
+    hero.m_actions.Clear(); // the weapon drawn as the mode began
     hero.UseObject(Person(1));
     ASSERT_FALSE(m_fake.m_game.m_personTexts.empty());
     EXPECT_EQ(m_fake.m_game.m_personTexts.back(), std::make_pair(1, std::string("Детей нельзя обижать!")));

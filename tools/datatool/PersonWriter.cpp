@@ -234,6 +234,15 @@ SPersonScript GuardPersonScript()
     return script;
 }
 
+SPersonScript BanditPersonScript()
+{
+    SPersonScript script = BasicPersonScript("bandit");
+    for (auto& [key, value] : script.keys)
+        if (key == "strength:" || key == "constitution:")
+            value = 1;
+    return script;
+}
+
 std::string BuildPersonScript(const SPersonScript& script)
 {
     std::string out;

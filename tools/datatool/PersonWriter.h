@@ -125,4 +125,6 @@ SPersonScript BasicPersonScript(const std::string& resName);
 // The demo guard: a short sword from the first party level, its skills and its
 // behaviour.
 SPersonScript GuardPersonScript();
+// The demo's bandit: the basic script with strength and constitution 1 (3 life).
+SPersonScript BanditPersonScript();
 std::string BuildPersonScript(const SPersonScript& script);

@@ -226,7 +226,7 @@ int ListPak(int argc, char** argv)
     }
     return 0;
 }
-// The demo game's person "guard" with its person script, the hero's
+// The demo game's persons "guard" and "bandit" with their person scripts, the hero's
 // "noweapon_thrw" wear set with the "leather" look of ITEM_LEATHER_ARMOR, and the
 // attack sounds.
 int DemoPersons(int argc, char** argv)
@@ -263,13 +263,29 @@ int DemoPersons(int argc, char** argv)
                          "}"};
     files = BuildSamplePerson(guard);
     files["scripts\\persons\\guard.scr"] = BuildPersonScript(GuardPersonScript());
+    // The bandit on the road: it stands, walks, strikes, is hurt and dies, and
+    // falls to a blow or two (3 life).
+    SSamplePerson bandit;
+    bandit.name = "bandit";
+    bandit.frameWidth = 24;
+    bandit.frameHeight = 32;
+    // One stand and one walk serve both modes, so it draws its weapon at once.
+    bandit.animations = {{0x4, 1}, {0x10, 4}, {0x80, 3}, {0x100, 5}, {0x10000, 6}};
+    bandit.speedY = 1.0f;
+    bandit.script = {"height: 70",          "material_armor: \"flesh\"", "material_weapon: \"hand\"",
+                     "distance_attack: 1", "frame_apply:",               "{",
+                     "attack_0: 4",        "}"};
+    bandit.soundShader = {"suffer: \"sound\\bandit_suffer.wav\"", "die: \"sound\\bandit_die.wav\""};
+    for (auto& [name, bytes] : BuildSamplePerson(bandit))
+        files[name] = bytes;
+    files["scripts\\persons\\bandit.scr"] = BuildPersonScript(BanditPersonScript());
     SSampleWearSet hero;
     hero.frameWidth = 24;
     hero.frameHeight = 32;
-    // The hero stands, walks and runs in real time as in turn-based mode, and can
-    // be hurt and die (a player who leaves dies).
-    hero.animations = {{0x1, 1},  {0x4, 1},   {0x10, 4},  {0x20, 4},
-                       {0x80, 3}, {0x100, 4}, {0x200, 4}, {0x10000, 8}};
+    // The hero stands, walks and runs in real time as in turn-based mode, draws
+    // its weapon, strikes, and can be hurt and die (a player who leaves dies).
+    hero.animations = {{0x1, 1},   {0x4, 1},   {0x10, 4},  {0x20, 4},     {0x80, 3},
+                       {0x100, 4}, {0x200, 4}, {0x400, 2}, {0x10000, 8}};
     hero.speedX = 4.0f;
     hero.speedY = 3.0f;
     hero.armorItem = "ITEM_LEATHER_ARMOR";
