@@ -7,6 +7,7 @@
 #include "runtime/PairArray.h"
 #include "runtime/StrHash.h"
 #include "runtime/api/VarTable.h"
+#include "server/script/BuiltinSupport.h"
 #include "server/script/DialogServer.h"
 #include "server/script/DiaryBuiltins.h"
 
@@ -84,7 +85,14 @@ void ScriptRegisterBuiltins()
     ScriptRegisterBuiltin("D_CloseDialog", BUILTIN_D_CLOSE_DIALOG, Builtin_D_CloseDialog);
     ScriptRegisterBuiltin("D_Answer", BUILTIN_D_ANSWER, Builtin_D_Answer);
     ScriptRegisterBuiltin("D_PlaySound", BUILTIN_D_PLAY_SOUND, Builtin_D_PlaySound);
+    ScriptRegisterControlBuiltins();
     ScriptRegisterDiaryBuiltins();
+    builtins::ResetReports();
+}
+
+int32_t ScriptBuiltinCount()
+{
+    return g_pBuiltinIds != nullptr ? static_cast<int32_t>(g_pBuiltinIds->Count()) : 0;
 }
 
 void ScriptFreeBuiltins()
