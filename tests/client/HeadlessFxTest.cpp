@@ -1,8 +1,10 @@
-// The headless client's printing of the effect records it receives: a line for
-// each of the three kinds, the text as its own bytes within their bounds.
+// The headless client in a fight: a line for each of the three kinds of effect
+// record it receives, the text as its own bytes within their bounds, and a hero
+// that can strike.
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/Records.h"
+#include "runtime/api/RoleWords.h"
 
 #include <gtest/gtest.h>
 
@@ -50,12 +52,45 @@ TEST(HeadlessFxTest, EachRecordOfTheThreeKindsPrintsItsLine)
     std::memset(damaged.m_text.m_text, 'x', sizeof(damaged.m_text.m_text));
     table.m_pGame->AddClientFX(&damaged);
     const std::string printed = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(printed, "Headless client: fx sound 77 on 1\n"
-                       "Headless client: fx text 1: -3\n"
-                       "Headless client: fx event 208: 2 1 3\n"
-                       "Headless client: fx event 240: 1\n"
-                       "Headless client: fx event 211: \n"
-                       "Headless client: fx text 4: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n" // UTF-8
-                       "Headless client: fx event 209: " +
-                           std::string(259, 'x') + "\n");
+    EXPECT_EQ(printed,
+              "Headless client: fx sound 77 on 1\n"
+              "Headless client: fx text 1: -3\n"
+              "Headless client: fx event 208: 2 1 3\n"
+              "Headless client: fx event 240: 1\n"
+              "Headless client: fx event 211: \n"
+              "Headless client: fx text 4: \xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82\n" // UTF-8
+              "Headless client: fx event 209: " +
+                  std::string(259, 'x') + "\n");
+}
+
+TEST(HeadlessFxTest, TheHeroCanStrikeAndTellsTheHostItsBlowOnceForEachNewPerson)
+{
+    SEngineApi engine;
+    std::memset(&engine, 0, sizeof(engine));
+    SClientApi table;
+    std::memset(&table, 0, sizeof(table));
+    GetClientAPI(&engine, &table);
+    IClientGame* game = table.m_pGame;
+
+    // Every attribute 10 (46 life, 20 action points): a bare-hand blow costs 10.
+    SRoleData hero{};
+    game->GetPlayerRoleData(&hero);
+    for (int32_t i = ROLE_STRENGTH; i < ROLE_STRENGTH + int32_t{ATTRIBUTE_COUNT}; ++i)
+        EXPECT_EQ(hero.m_words[i], 10) << i;
+    EXPECT_EQ(hero.m_words[ROLE_EXPERIENCE], 0);
+
+    // Crushing (1), the blow of bare hands, once the host names a new own person.
+    game->SetClientNumber(5);
+    SClientInfo info{};
+    info.m_personId = 9;
+    game->SetClientInfo(6, &info); // another client's
+    EXPECT_EQ(game->GetCurrentImpact(), -1);
+    game->SetClientInfo(5, &info);
+    EXPECT_EQ(game->GetCurrentImpact(), 1);
+    EXPECT_EQ(game->GetCurrentImpact(), -1);
+    game->SetClientInfo(5, &info);
+    EXPECT_EQ(game->GetCurrentImpact(), -1);
+    info.m_personId = 10;
+    game->SetClientInfo(5, &info);
+    EXPECT_EQ(game->GetCurrentImpact(), 1);
 }
