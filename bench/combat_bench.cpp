@@ -108,7 +108,8 @@ void BM_TurnManagerRounds(benchmark::State& state)
             // The same 64 initiatives, taken once, sorted the plain way.
             const auto t2 = Clock::now();
             std::copy(entries.begin(), entries.end(), sorted.begin());
-            std::sort(sorted.begin(), sorted.end(), [](const STurnOrderEntry& a, const STurnOrderEntry& b)
+            std::sort(sorted.begin(), sorted.end(),
+                      [](const STurnOrderEntry& a, const STurnOrderEntry& b)
                       { return a.m_initiative > b.m_initiative; });
             benchmark::DoNotOptimize(sorted.data());
             plain += Clock::now() - t2;

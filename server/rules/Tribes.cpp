@@ -33,7 +33,8 @@ struct SScriptGuard
 // refused.
 int8_t** NewRows(int32_t count)
 {
-    auto** rows = static_cast<int8_t**>(SysAlloc(sizeof(int8_t*) * static_cast<size_t>(count == 0 ? 1 : count)));
+    auto** rows =
+        static_cast<int8_t**>(SysAlloc(sizeof(int8_t*) * static_cast<size_t>(count == 0 ? 1 : count)));
     if (rows == nullptr)
         return nullptr;
     for (int32_t i = 0; i < count; ++i)
@@ -213,8 +214,8 @@ bool CTribes::Load(CMemStream* stream)
     for (SSavedTribe& tribe : tribes)
     {
         uint32_t length = 0;
-        if (!reader.ReadU32(tribe.m_id) || tribe.m_id >= count || seen[tribe.m_id] || !reader.ReadU32(length) ||
-            length > reader.Remaining())
+        if (!reader.ReadU32(tribe.m_id) || tribe.m_id >= count || seen[tribe.m_id] ||
+            !reader.ReadU32(length) || length > reader.Remaining())
             return false;
         seen[tribe.m_id] = true;
         const char* text = reinterpret_cast<const char*>(reader.Current());

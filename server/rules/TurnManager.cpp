@@ -105,7 +105,8 @@ int32_t CTurnManager::NextActor(int32_t rebuild)
             m_order[m_orderLength++] = STurnOrderEntry{id, initiative, 0};
         }
         // Persons of equal initiative act in no particular order.
-        std::sort(m_order, m_order + m_orderLength, [](const STurnOrderEntry& a, const STurnOrderEntry& b)
+        std::sort(m_order, m_order + m_orderLength,
+                  [](const STurnOrderEntry& a, const STurnOrderEntry& b)
                   { return CompareInitiative(a, b) < 0; });
         m_orderIndex = 0;
     }
@@ -143,8 +144,9 @@ bool CTurnManager::IsLimited() const
         return m_suspendedActor != -1;
     // A player's person has all the time it wants; a client that leaves kills its
     // person, which ends the turn. A removed actor holds nothing up for long.
-    const CPerson* person =
-        g_pGameServer != nullptr ? CPerson::FromObject(g_pGameServer->Objects().Get(m_currentActor)) : nullptr;
+    const CPerson* person = g_pGameServer != nullptr
+                                ? CPerson::FromObject(g_pGameServer->Objects().Get(m_currentActor))
+                                : nullptr;
     return person == nullptr || person->m_controlMode != 0;
 }
 

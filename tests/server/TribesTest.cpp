@@ -1,10 +1,10 @@
 // The tribes: the tribes file and its errors, the relation table's bounds, the
 // reset that reads the file again, and the savegame block with what it refuses.
+#include "server/rules/Tribes.h"
 #include "ServerFixture.h"
 #include "runtime/ByteReader.h"
 #include "runtime/Exception.h"
 #include "runtime/MemStream.h"
-#include "server/rules/Tribes.h"
 
 #include <gtest/gtest.h>
 
@@ -170,7 +170,8 @@ TEST_F(TribesTest, EveryResetReadsTheFileAgain)
     Server().ResetGame();
     ASSERT_EQ(Tribes().GetCount(), 3);
     Tribes().SetRelation(1, 0, VERY_EVIL);
-    m_fake.m_files.Add(CTribes::FILE_NAME, "Tribes: { elves hero }\n[elves] { }\n[hero] { elves \"EVIL\" }\n");
+    m_fake.m_files.Add(CTribes::FILE_NAME,
+                       "Tribes: { elves hero }\n[elves] { }\n[hero] { elves \"EVIL\" }\n");
     Server().ResetGame();
     EXPECT_EQ(Tribes().GetCount(), 2);
     EXPECT_EQ(Tribes().GetTribeId("hero"), 1);

@@ -138,7 +138,8 @@ TEST_F(TurnManagerTest, ARoundGoesByInitiativeAfterThePausesAndTheClockMovesOnAt
     EXPECT_EQ(m_turns.IsNewRound(), 1);
     EXPECT_EQ(ClockSeconds(), start + 60);
     EXPECT_EQ(Actor(), 0);
-    EXPECT_NE(std::find(servertest::Log().begin(), servertest::Log().end(), "turn 9"), servertest::Log().end());
+    EXPECT_NE(std::find(servertest::Log().begin(), servertest::Log().end(), "turn 9"),
+              servertest::Log().end());
     EXPECT_EQ(Server().IsTurnBased(), 1);
     At(12800);
     EXPECT_EQ(m_turns.IsNewRound(), 0);
@@ -163,10 +164,8 @@ TEST_F(TurnManagerTest, AComputersTurnPassesAfterEightSecondsInEveryGameAndAPlay
         int32_t controlMode;
         bool limited;
     } cases[] = {
-        {"single player, computer", 0, 2, true},
-        {"multiplayer, computer", 1, 2, true},
-        {"multiplayer, follower", 1, 1, true},
-        {"single player, player", 0, 0, false},
+        {"single player, computer", 0, 2, true}, {"multiplayer, computer", 1, 2, true},
+        {"multiplayer, follower", 1, 1, true},   {"single player, player", 0, 0, false},
         {"multiplayer, player", 1, 0, false},
     };
     uint32_t start = 100000;

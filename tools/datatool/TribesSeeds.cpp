@@ -38,7 +38,8 @@ std::vector<SFuzzSeed> TribesFuzzSeeds()
 {
     // The demo's hero, guards and bandits: VERY_EVIL 0, EVIL 1, NEUTRAL 2, GOOD 3.
     return {
-        {"tribes_fuzz", "demo_block", TribesBlock({"hero", "guards", "bandits"}, {{3, 2, 1}, {2, 3, 2}, {0, 0, 3}})},
+        {"tribes_fuzz", "demo_block",
+         TribesBlock({"hero", "guards", "bandits"}, {{3, 2, 1}, {2, 3, 2}, {0, 0, 3}})},
         {"tribes_fuzz", "empty_block", TribesBlock({}, {})},
     };
 }
