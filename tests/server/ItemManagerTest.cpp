@@ -231,6 +231,32 @@ TEST_F(ItemManagerTest, MovingAnItemKeepsItAndCountsEveryChange)
     EXPECT_EQ(Items().GetItemCount(), 2);
 }
 
+TEST_F(ItemManagerTest, SlotsFillOrderAndKindsStayTrueThroughRemovalsAndMoves)
+{
+    CInventory& bag = NewInventory();
+    CInventory& other = NewInventory();
+    std::vector<int32_t> ids;
+    for (const char* name : {"ITEM_SWORD", "ITEM_ARROW", "ITEM_SHIELD", "ITEM_ARROW", "ITEM_SWORD"})
+        ids.push_back(bag.AddNewItem(name, nullptr, 1));
+    bag.DeleteItem(ids[1]);
+    other.InsertItem(ids[2]);
+    // The freed slots are taken again first and go to the end of the fill order.
+    const int32_t shield = bag.AddNewItem("ITEM_SHIELD", nullptr, 1);
+    EXPECT_EQ(Items().GetItem(shield)->m_slot, 1);
+    EXPECT_EQ(bag.GetOrder(), (std::vector<int32_t>{0, 3, 4, 1}));
+    EXPECT_EQ(bag.GetItemCount(), 4);
+    EXPECT_EQ(bag.FindItemByName("ITEM_ARROW"), ids[3]);
+    bag.DeleteItem(ids[3]);
+    EXPECT_EQ(bag.FindItemByName("ITEM_ARROW"), -1);
+    EXPECT_EQ(bag.CountItemsByName("ITEM_SWORD"), 2u);
+    EXPECT_EQ(other.FindItemByName("ITEM_SHIELD"), ids[2]);
+    bag.DeleteAllItems();
+    EXPECT_TRUE(bag.GetOrder().empty());
+    EXPECT_EQ(bag.FindItemByName("ITEM_SWORD"), -1);
+    EXPECT_GE(bag.AddNewItem("ITEM_SWORD", nullptr, 1), 0);
+    EXPECT_EQ(bag.GetOrder(), std::vector<int32_t>{0});
+}
+
 TEST_F(ItemManagerTest, EveryNewStackIsAnnouncedWithItsState)
 {
     CInventory& bag = NewInventory();
