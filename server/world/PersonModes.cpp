@@ -24,8 +24,9 @@ void CPerson::EnterTBMode()
     m_actions.Clear();
     m_actions.Push(AC_ANIM_DONE, PERSON_STATE_START_ATTACK, 0, 0);
     m_walkedUnits = 0;
-    m_nextIdleTime = m_lastFrameTime + static_cast<uint32_t>(RandomRange(static_cast<int32_t>(m_idleDelayMin),
-                                                                         static_cast<int32_t>(m_idleDelayMax)));
+    m_nextIdleTime =
+        m_lastFrameTime + static_cast<uint32_t>(RandomRange(static_cast<int32_t>(m_idleDelayMin),
+                                                            static_cast<int32_t>(m_idleDelayMax)));
     m_walkDone = 1;
     m_approachAttacker = 0;
     m_rangedAttackerId = -1;

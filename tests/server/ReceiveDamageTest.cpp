@@ -214,7 +214,8 @@ TEST_F(ReceiveDamageTest, ABlowOrAHostileSpellTurnsTheTargetsTribeAgainstTheAtta
         ERelation after;
     } cases[] = {
         {"a landed blow", LANDED, 2, PERSON_TYPE_NORMAL, VERY_EVIL},
-        {"a hostile spell", HIT_LANDED | HIT_EFFECT_ONLY | HIT_MAKE_HOSTILE, 0, PERSON_TYPE_NORMAL, VERY_EVIL},
+        {"a hostile spell", HIT_LANDED | HIT_EFFECT_ONLY | HIT_MAKE_HOSTILE, 0, PERSON_TYPE_NORMAL,
+         VERY_EVIL},
         {"a harmless spell", HIT_LANDED | HIT_EFFECT_ONLY, 0, PERSON_TYPE_NORMAL, NEUTRAL},
         {"a heal that is no spell", LANDED, -2, PERSON_TYPE_NORMAL, NEUTRAL},
         {"a miss", HIT_MISSED, 0, PERSON_TYPE_NORMAL, NEUTRAL},
