@@ -17,7 +17,9 @@ namespace builtins
 namespace
 {
 // A script run every frame that names a missing person would fill the console:
-// each failure is said once in a level.
+// each failure is said once in a level. Names made up at run time could grow the
+// set without end: past its bound, new failures go unsaid.
+constexpr std::size_t MAX_REPORTS = 4096;
 std::set<std::string> s_reported;
 std::string s_reportedLevel;
 std::set<std::string> s_notBuilt;
@@ -34,6 +36,8 @@ bool FirstTime(const std::string& key)
         s_reported.clear();
         s_reportedLevel = CurrentLevel();
     }
+    if (s_reported.size() >= MAX_REPORTS)
+        return false;
     return s_reported.insert(key).second;
 }
 } // namespace
@@ -89,8 +93,9 @@ CServerObject* RequireOwner(const char* builtin, const char* name)
 
 CInventory* MainInventory(const CServerObject* owner)
 {
-    return owner != nullptr && g_pItemManager != nullptr ? g_pItemManager->GetInventory(owner->m_state.m_inventoryId)
-                                                         : nullptr;
+    return owner != nullptr && g_pItemManager != nullptr
+               ? g_pItemManager->GetInventory(owner->m_state.m_inventoryId)
+               : nullptr;
 }
 
 CInventory* TradeInventory(const CServerObject* owner)

@@ -9,7 +9,6 @@
 #include "runtime/api/VarTable.h"
 #include "server/script/BuiltinSupport.h"
 #include "server/script/DialogServer.h"
-#include "server/script/DiaryBuiltins.h"
 
 CStrHash* g_pBuiltinIds = nullptr;
 CPairArray* g_pBuiltinFuncs = nullptr;
@@ -86,7 +85,10 @@ void ScriptRegisterBuiltins()
     ScriptRegisterBuiltin("D_Answer", BUILTIN_D_ANSWER, Builtin_D_Answer);
     ScriptRegisterBuiltin("D_PlaySound", BUILTIN_D_PLAY_SOUND, Builtin_D_PlaySound);
     ScriptRegisterControlBuiltins();
-    ScriptRegisterDiaryBuiltins();
+    ScriptRegisterWorldBuiltins();
+    ScriptRegisterPersonBuiltins();
+    ScriptRegisterItemBuiltins();
+    ScriptRegisterTimeBuiltins();
     builtins::ResetReports();
 }
 

@@ -197,6 +197,8 @@ class CPerson final : public CAnimObject, public IRoleBearer
     int32_t m_currentImpactChoice = 0;
     int32_t m_tradeMode = 0;
     int32_t m_awaitingPlayer = 0;
+    // Set and cleared by scripts (RS_SetUndeadState).
+    int32_t m_undead = 0;
 
   private:
     // The senses and the decisions of a person the computer controls.
