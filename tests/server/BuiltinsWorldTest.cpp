@@ -148,6 +148,30 @@ TEST_F(BuiltinsWorldTest, ItemsMoveBetweenOwnersWithoutPiecesMadeFromNothing)
     EXPECT_EQ(Run("r = RS_PersonTransferItemI(\"guard\", \"child\", \"ITEM_BREAD\", 1);"), 0);
 }
 
+TEST_F(BuiltinsWorldTest, AContainerIsAnOwnerAfterThePersonsAndATriggerIsSwitchedByName)
+{
+    // A zone named like a person is not the owner of that name; one of its own is.
+    for (const char* name : {"child", "chest"})
+    {
+        servertest::CTestObject* zone = Add(OBJECT_TRIGGER);
+        zone->m_techName.Assign(name);
+        zone->m_state.m_inventoryId = Items().CreateInventory();
+    }
+    Run("r = RS_PersonAddItem(\"chest\", \"ITEM_BREAD\", 4); r = RS_PersonAddItem(\"child\", \"ITEM_BREAD\", "
+        "1);");
+    EXPECT_EQ(Count(CHILD, "ITEM_BREAD"), 1u);
+    EXPECT_EQ(Run("r = RS_PersonTransferItemI(\"chest\", \"guard\", \"ITEM_BREAD\", 3);"), 1);
+    EXPECT_EQ(Count(HERO, "ITEM_BREAD"), 3u);
+    EXPECT_EQ(Run("r = RS_TestPersonHasItem(\"chest\", \"ITEM_BREAD\");"), 1);
+    CServerObject* chest = Server().FindTriggerByName("chest");
+    ASSERT_NE(chest, nullptr);
+    const int32_t type = chest->m_state.m_type;
+    Run("r = RS_EnableTrigger(\"chest\", 2);");
+    EXPECT_EQ(chest->m_state.m_type, type | 0x100);
+    Run("r = RS_EnableTrigger(\"chest\", 0);");
+    EXPECT_EQ(chest->m_state.m_type, type & ~0x100);
+}
+
 TEST_F(BuiltinsWorldTest, RoleValuesAndStatesChangeByName)
 {
     EXPECT_EQ(Run("r = RS_SetPersonParameterI(\"child\", \"STRENGTH\", 12);"
@@ -199,6 +223,11 @@ TEST_F(BuiltinsWorldTest, TheCalendarAndItsEvents)
     Run("r = RS_AddTime(3, 0);");
     EXPECT_EQ(Run("i = a; r = RS_GetEvent(i);"), 1);
     EXPECT_EQ(Run("i = a; r = RS_ClearEvent(i); r = RS_GetEvent(i);"), 0);
+    // Kept: the hours are unsigned, so a negative count moves the clock forward.
+    const int64_t before = CGameClock::DayNumber(&now);
+    Run("i = -24; r = RS_AddTime(i, 0);");
+    m_clock.GetTime(&now);
+    EXPECT_GT(CGameClock::DayNumber(&now), before + 1000);
 }
 
 TEST_F(BuiltinsWorldTest, LocationAccessWeatherAndTribes)
