@@ -160,17 +160,25 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
     }
     std::size_t nextStep = 0;
     const long long started = NowMs();
+    long long stepSeenAt = -1; // when the output first held the next step's text
     auto writeSteps = [&]()
     {
         while (nextStep < options.inputSteps.size())
         {
             const auto& step = options.inputSteps[nextStep];
-            int seen = 0;
-            for (std::size_t at = result.output.find(step.after); at != std::string::npos;
-                 at = result.output.find(step.after, at + 1))
-                ++seen;
-            if (seen < step.occurrences)
+            if (stepSeenAt < 0)
+            {
+                int seen = 0;
+                for (std::size_t at = result.output.find(step.after); at != std::string::npos;
+                     at = result.output.find(step.after, at + 1))
+                    ++seen;
+                if (seen < step.occurrences)
+                    return;
+                stepSeenAt = NowMs();
+            }
+            if (NowMs() - stepSeenAt < step.delayMs)
                 return;
+            stepSeenAt = -1;
             ssize_t ignored = write(inPipe[1], step.input.data(), step.input.size());
             (void)ignored;
             result.stepTimesMs.push_back(NowMs() - started);
@@ -202,6 +210,9 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         }
         pollfd fd{outPipe[0], POLLIN, 0};
         int ready = poll(&fd, 1, static_cast<int>(left < 100 ? left : 100));
+        // A delayed step comes due without new output.
+        if (ready == 0 && stepSeenAt >= 0)
+            writeSteps();
         if (ready > 0)
         {
             ssize_t n = read(outPipe[0], buffer, sizeof(buffer));

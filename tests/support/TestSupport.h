@@ -46,13 +46,16 @@ struct SProcessOptions
     int signalOccurrences = 1;                     // ...this many times...
     int signalToSend = 15;                         // ...this signal is sent (SIGTERM by default)
     const std::atomic<bool>* signalFlag = nullptr; // ...or once this is set (by another thread)
-    // Further input, each written once the output holds its text that many times;
-    // standard input stays open until the last of them is written.
+    // Further input, each written once the output holds its text that many times
+    // and then delayMs more have passed (a wait the program announces nothing
+    // for, such as another person's turn); standard input stays open until the
+    // last of them is written.
     struct SInputStep
     {
         std::string after;
         int occurrences = 1;
         std::string input;
+        int delayMs = 0;
     };
     std::vector<SInputStep> inputSteps;
 };

@@ -1,0 +1,70 @@
+// A fight in the real programs: the player puts the demo level into turn-based mode,
+// the hero strikes the bandit on its turn, every client sees the blow as a game
+// event and its damage or the death, and once the hero ends its turn and nothing
+// hostile is left the round ends and real time comes back.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+namespace
+{
+using testing_support::CTempDir;
+using testing_support::RunProcess;
+using testing_support::SProcessOptions;
+} // namespace
+
+TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, "gv_is_multiplayer 0\n");
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    options.timeoutMs = 120000;
+    // The cheat makes every blow land, so one is enough.
+    options.input = "sv_cheats 1\nch_ZorkijGlaz 1\ngv_in_game 1\nd_location demo\nsingle_start\n";
+    // The hero's turn comes after the pause before the first actor and, at the
+    // latest, after the guard's and the bandit's turns have run out: nothing says
+    // when, so the blow waits for the longest of them.
+    options.inputSteps = {
+        {"Headless client: joined the game as client 0", 1, "headless_event 4 0 0\n"},
+        {"Headless client: turn-based 1", 1, "headless_use 1\n", 26000},
+        {"Headless client: fx event 208:", 1, "headless_event 5 0 0\n", 3000},
+        {"Headless client: turn-based 0", 1, "exit\n"},
+    };
+    const auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+
+    std::smatch hero;
+    ASSERT_TRUE(std::regex_search(out, hero, std::regex("Headless client: person (\\d+) at cell"))) << out;
+    // The guard and the bandit hold the level's first ids.
+    EXPECT_GE(std::stoi(hero[1]), 2) << hero[0];
+
+    const std::size_t turnBased = out.find("Headless client: turn-based 1");
+    ASSERT_NE(turnBased, std::string::npos) << out;
+    std::smatch blow;
+    const std::string afterStart = out.substr(turnBased);
+    ASSERT_TRUE(std::regex_search(afterStart, blow,
+                                  std::regex("Headless client: fx event 208: (\\d+) 1 (\\d+)\n")))
+        << out;
+    EXPECT_EQ(blow[1], hero[1]) << blow[0];
+    const int damage = std::stoi(blow[2]);
+    EXPECT_GE(damage, 1) << blow[0];
+    const std::size_t blowAt = turnBased + static_cast<std::size_t>(blow.position(0));
+
+    // The bandit takes the damage as a floating text, or dies of it.
+    const std::size_t wound = out.find("Headless client: fx text 1: -" + std::to_string(damage) + "\n", blowAt);
+    const std::size_t death = out.find("Headless client: fx event 240: 1\n", blowAt);
+    ASSERT_TRUE(wound != std::string::npos || death != std::string::npos) << out;
+    const std::size_t outcome = std::min(wound, death);
+
+    const std::size_t realTime = out.find("Headless client: turn-based 0", outcome);
+    ASSERT_NE(realTime, std::string::npos) << out;
+    EXPECT_EQ(out.find("Headless client: turn-based 0"), realTime) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
