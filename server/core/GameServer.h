@@ -147,6 +147,9 @@ class CGameServer final : public IGameServer
     void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventoryId);
     // The pile's inventory opens in the client's panels; nothing for another kind.
     void OpenItemPile(int32_t client, CServerObject* pile);
+    // The trigger's click script runs and may refuse through "bOpenTrigger";
+    // otherwise the container opens in the client's panels.
+    void OpenTrigger(int32_t client, CServerObject* trigger);
     // 1 when a client has the inventory open as its container.
     int32_t IsClientTarget(int32_t inventoryId) const;
 

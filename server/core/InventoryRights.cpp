@@ -8,6 +8,7 @@
 #include "server/core/ServerGlobals.h"
 #include "server/items/ItemManager.h"
 #include "server/world/Person.h"
+#include "server/world/Trigger.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -20,15 +21,21 @@ constexpr int32_t CELL_WIDTH = 12;
 constexpr int32_t CELL_HEIGHT = 9;
 constexpr int32_t CONTEXT_STEAL = 1;
 
-// An item pile stands on a cell; every other object on a pixel point.
-void CellOf(const SObjectState& state, int32_t* x, int32_t* y)
+// An item pile stands on a cell, a container at the middle of its zone's mask;
+// every other object on a pixel point.
+void CellOf(const CServerObject& object, int32_t* x, int32_t* y)
 {
+    const SObjectState& state = object.m_state;
     const bool pile = (state.m_type & 0x3e) == OBJECT_ITEM;
-    *x = pile ? state.m_x : state.m_x / CELL_WIDTH;
-    *y = pile ? state.m_y : state.m_y / CELL_HEIGHT;
+    int32_t px = state.m_x;
+    int32_t py = state.m_y;
+    if (const CTrigger* trigger = CTrigger::FromObject(&object))
+        trigger->GetCentre(&px, &py);
+    *x = pile ? state.m_x : px / CELL_WIDTH;
+    *y = pile ? state.m_y : py / CELL_HEIGHT;
 }
 
-int32_t CellDistance(const SObjectState& a, const SObjectState& b)
+int32_t CellDistance(const CServerObject& a, const CServerObject& b)
 {
     int32_t ax = 0;
     int32_t ay = 0;
@@ -84,7 +91,7 @@ bool CGameServer::MayReachInventory(int32_t client, int32_t inventoryId) const
     {
         const CServerObject* holder = m_objects.Get(id);
         near = holder != person && holder->m_isZombie == 0 && HoldsInventory(*holder, inventoryId) &&
-               CellDistance(holder->m_state, person->m_state) <= REACH;
+               CellDistance(*holder, *person) <= REACH;
     }
     return near;
 }

@@ -5,6 +5,7 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/ServerObject.h"
 #include "server/world/Person.h"
+#include "server/world/Trigger.h"
 #include "server/world/WorldItem.h"
 
 namespace
@@ -19,6 +20,11 @@ CServerObject* MakeWorldItem()
     return SYS_NEW CWorldItem;
 }
 
+CServerObject* MakeTrigger()
+{
+    return SYS_NEW CTrigger;
+}
+
 struct SMaker
 {
     int32_t type;
@@ -31,7 +37,7 @@ struct SMaker
 SMaker s_makers[] = {
     {OBJECT_PERSON, MakePerson, false}, {OBJECT_MAGIC, nullptr, false},
     {OBJECT_ITEM, MakeWorldItem, false}, // items on the ground
-    {OBJECT_TRIGGER, nullptr, false}, // trigger zones and containers
+    {OBJECT_TRIGGER, MakeTrigger, false}, // trigger zones and containers
     {OBJECT_DOOR, nullptr, false},
 };
 

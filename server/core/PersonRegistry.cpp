@@ -6,7 +6,9 @@
 #include "server/core/GameServer.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ServerGlobals.h"
+#include "server/script/ScriptVariables.h"
 #include "server/world/Person.h"
+#include "server/world/Trigger.h"
 
 #include <cstring>
 
@@ -124,6 +126,24 @@ void CGameServer::ShowGlobalMap(int32_t personId)
             slot->QueueActivization(ACT_GLOBAL_MAP, -1);
 }
 
+void CGameServer::OpenTrigger(int32_t client, CServerObject* object)
+{
+    CTrigger* trigger = CTrigger::FromObject(object);
+    SClientSlot* slot = m_clients.Get(client);
+    if (trigger == nullptr || slot == nullptr || g_pScriptVars == nullptr)
+        return;
+    // The click script may refuse by setting the variable to 0.
+    g_pScriptVars->SetNumber("bOpenTrigger", 1.0);
+    trigger->RunClickScript();
+    if (g_pScriptVars->GetNumber("bOpenTrigger") == 0.0)
+        return;
+    trigger->m_opened = 1;
+    slot->QueueActivization(ACT_OPEN_OBJECT, trigger->m_state.m_id);
+    slot->m_openContainer = trigger->m_state.m_inventoryId;
+    slot->m_openContainerWindow = 0;
+    slot->m_objectOpen = 1;
+}
+
 void CGameServer::OpenObject(int32_t client, int32_t objectId)
 {
     CServerObject* object = client != -1 ? m_objects.Get(objectId) : nullptr;
@@ -132,8 +152,7 @@ void CGameServer::OpenObject(int32_t client, int32_t objectId)
     switch (object->m_state.m_type & 0x3e)
     {
     case OBJECT_TRIGGER:
-        // A trigger's click script decides through "bOpenTrigger" whether it opens;
-        // no trigger zone stands in a level today.
+        OpenTrigger(client, object);
         break;
     case OBJECT_ITEM:
         OpenItemPile(client, object);

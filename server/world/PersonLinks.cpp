@@ -13,6 +13,7 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/AnimObject.h"
+#include "server/world/Trigger.h"
 
 #include <cstdio>
 
@@ -200,7 +201,13 @@ const char* GetShotMagicName(int32_t)
 
 void RunUseItemScript(int32_t) {}
 
-bool FindApproachCell(CServerObject*, int32_t, int32_t, SCellPoint*)
+bool FindApproachCell(CServerObject* object, int32_t fromX, int32_t fromY, SCellPoint* out)
 {
-    return false;
+    SCellPoint cell{-1, -1};
+    if (CTrigger* trigger = CTrigger::FromObject(object))
+        trigger->GetNearestApproachCell(&cell, fromX, fromY);
+    if (cell.x == -1)
+        return false;
+    *out = cell;
+    return true;
 }

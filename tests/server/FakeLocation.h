@@ -53,6 +53,18 @@ class CFakeLocation final : public CLocationMap
         SMapCell& cell = m_columnPointers[column][row];
         cell.m_flags = (cell.m_flags & ~0xF0000u) | (material & 15) << 16;
     }
+    // A trigger description: the mask's top-left corner and its sprite number in
+    // m_pTriggerMasks, which the test owns.
+    int32_t AddTrigger(const std::string& name, int32_t x, int32_t y, int32_t bitmap)
+    {
+        STriggerDesc desc;
+        desc.m_name.Assign(name.c_str());
+        desc.m_x = x;
+        desc.m_y = y;
+        desc.m_bitmap = bitmap;
+        m_triggers.push_back(desc);
+        return static_cast<int32_t>(m_triggers.size()) - 1;
+    }
     int32_t AddGroup(const std::string& name, std::vector<SCellPoint> cells)
     {
         m_groupNames.push_back(name);
@@ -66,7 +78,13 @@ class CFakeLocation final : public CLocationMap
     uint32_t GetWeather() override { return m_weather; }
     void SetMapSize(int32_t, int32_t) override {}
     const char* GetString(uint32_t) override { return nullptr; }
-    int32_t FindTdsc(const char*) override { return -1; }
+    int32_t FindTdsc(const char* name) override
+    {
+        for (std::size_t i = 0; i < m_triggers.size(); ++i)
+            if (std::string(m_triggers[i].m_name.c_str()) == name)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
     int32_t FindSdsc(const char*) override { return -1; }
     int32_t FindDoor(const char*) override { return -1; }
     int32_t FindCellGroup(const char* name) override
@@ -76,13 +94,13 @@ class CFakeLocation final : public CLocationMap
                 return static_cast<int32_t>(i);
         return -1;
     }
-    STriggerDesc* GetTdsc(int32_t) override { return nullptr; }
+    STriggerDesc* GetTdsc(int32_t i) override { return &m_triggers[static_cast<std::size_t>(i)]; }
     SMdscRecord* GetMdsc(int32_t) override { return nullptr; }
     SObjectDesc* GetSdsc(int32_t) override { return nullptr; }
     SObjectDesc* GetAdsc(int32_t) override { return nullptr; }
     SDoorRecord* GetDoor(int32_t) override { return nullptr; }
     SCellGroupDesc* GetCellGroup(int32_t i) override { return &m_groups[static_cast<std::size_t>(i)]; }
-    CSprite* GetTriggerBitmaps() override { return nullptr; }
+    CSprite* GetTriggerBitmaps() override { return m_pTriggerMasks; }
     int32_t GetMdscCount() override { return 0; }
     int32_t GetAdscCount() override { return 0; }
     int32_t GetSdscCount() override { return 0; }
@@ -132,6 +150,8 @@ class CFakeLocation final : public CLocationMap
         m_folder = "levels\\multiplayer\\" + m_name;
     }
 
+    std::vector<STriggerDesc> m_triggers;
+    CSprite* m_pTriggerMasks = nullptr; // none: the map has no trigger masks
     std::vector<std::string> m_loads;
     std::string m_name;
     std::string m_folder;

@@ -2,6 +2,7 @@
 #include "ServerFixture.h"
 #include "server/core/ObjectFactory.h"
 #include "server/world/Person.h"
+#include "server/world/Trigger.h"
 
 using servertest::CTestObject;
 using servertest::Log;
@@ -193,19 +194,22 @@ TEST_F(ServerTest, TheFactoryMakesTheFiveKindsAndNothingElse)
         EXPECT_EQ(CreateServerObject(type), nullptr) << type;
     EXPECT_TRUE(m_fake.m_printed.empty());
 
-    // Kinds without a maker yet: null, and one line per kind.
-    EXPECT_EQ(CreateServerObject(OBJECT_TRIGGER), nullptr);
-    EXPECT_EQ(CreateServerObject(OBJECT_TRIGGER), nullptr);
+    // A kind without a maker yet: null, and one line for the kind.
     EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
-    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 16 are not built yet",
-                                                          "Server: objects of type 4 are not built yet"}));
+    EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
+    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 4 are not built yet"}));
 
-    // A person comes of its own class.
+    // A person and a trigger come of their own classes.
     CServerObject* person = CreateServerObject(OBJECT_PERSON);
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(person->m_state.m_type, OBJECT_PERSON);
     EXPECT_NE(dynamic_cast<CPerson*>(person), nullptr);
     delete person;
+    CServerObject* trigger = CreateServerObject(OBJECT_TRIGGER);
+    ASSERT_NE(trigger, nullptr);
+    EXPECT_EQ(trigger->m_state.m_type, OBJECT_TRIGGER);
+    EXPECT_NE(dynamic_cast<CTrigger*>(trigger), nullptr);
+    delete trigger;
 
     PFN_ObjectMaker previous = nullptr;
     ASSERT_TRUE(SetObjectMaker(OBJECT_DOOR, MakeTestDoor, &previous));
