@@ -6,14 +6,17 @@
 
 #include "client/HeadlessServices.h"
 #include "runtime/ArgList.h"
+#include "runtime/api/ClientApi.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/LocationMap.h"
 
 #include <array>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <string>
 #include <string_view>
 
 namespace
@@ -22,20 +25,78 @@ namespace
 constexpr int32_t CELL_WIDTH = 12;
 constexpr int32_t CELL_HEIGHT = 9;
 
-std::deque<SInputEvent> s_waiting;
+constexpr int32_t MAX_OBJECTS = 256;
+
+SEngineApi* s_pEngine = nullptr;
+// An event typed before the join; a use by name finds its object at the join.
+struct SWaitingEvent
+{
+    SInputEvent m_event;
+    std::string m_name;
+};
+std::deque<SWaitingEvent> s_waiting;
 std::deque<std::array<int32_t, 3>> s_waitingTransfers;
 bool s_joined = false;
 int32_t s_personId = -1;
 int32_t s_cellX = 0;
 int32_t s_cellY = 0;
 bool s_cellKnown = false;
+// The open state last printed of each door, -2 before any.
+std::array<int32_t, MAX_OBJECTS> s_doorStates{};
 
 void Queue(const SInputEvent& event)
 {
     if (s_joined)
         Record().m_inputEvents.push_back(event);
     else
-        s_waiting.push_back(event);
+        s_waiting.push_back({event, std::string()});
+}
+
+IClientGame* Game()
+{
+    SClientApi* table = s_pEngine != nullptr && s_pEngine->m_pfnGetClientApi != nullptr
+                            ? s_pEngine->m_pfnGetClientApi()
+                            : nullptr;
+    return table != nullptr ? table->m_pGame : nullptr;
+}
+
+// The first object of the kind whose picture index (m_hSprite) is the given one.
+int32_t FindObjectBySprite(int32_t kind, int32_t sprite)
+{
+    IClientGame* game = Game();
+    if (game == nullptr || sprite < 0)
+        return -1;
+    for (int32_t id = 0; id < MAX_OBJECTS; ++id)
+    {
+        const SObjectState* state = game->HasObject(id) ? game->GetObjectState(id) : nullptr;
+        if (state != nullptr && (state->m_type & 0x3e) == kind && state->m_hSprite == sprite)
+            return id;
+    }
+    return -1;
+}
+
+// The object a name of the level map stands for: a door by its description in
+// the map's door block. -1 when the map names none or no such object is known.
+int32_t FindObjectByMapName(const char* name)
+{
+    CLocationMap* map = s_pEngine != nullptr ? s_pEngine->m_pLocation : nullptr;
+    if (map == nullptr)
+        return -1;
+    return FindObjectBySprite(OBJECT_DOOR, map->FindDoor(name));
+}
+
+// A use of a named object goes out once the object is known; false when it is not.
+bool QueueNamedUse(SInputEvent event, const std::string& name)
+{
+    event.m_first = FindObjectByMapName(name.c_str());
+    if (event.m_first < 0)
+    {
+        const std::string line = "headless_use: no object \"" + name + "\"";
+        PrintConsoleLine(line.c_str());
+        return false;
+    }
+    Record().m_inputEvents.push_back(event);
+    return true;
 }
 
 // A whole number in the range, or false; the wire carries the event's two first
@@ -79,16 +140,63 @@ void Cmd_Click(CArgList* args)
     Queue(event);
 }
 
+bool IsNumberText(const char* text)
+{
+    return (text[0] >= '0' && text[0] <= '9') || text[0] == '-' || text[0] == '+';
+}
+
 void Cmd_Use(CArgList* args)
 {
     SInputEvent event{2, 0, 0, -1};
-    if (args->m_count < 1 || args->m_count > 2 || !ReadShort(args->GetString(0), &event.m_first) ||
+    const char* target = args->m_count >= 1 ? args->GetString(0) : "";
+    const bool byName = target[0] != '\0' && !IsNumberText(target);
+    if (args->m_count < 1 || args->m_count > 2 || (!byName && !ReadShort(target, &event.m_first)) ||
         !ReadRun(args, 1, &event.m_second))
     {
-        PrintConsoleLine("usage: headless_use <id> [run]");
+        PrintConsoleLine("usage: headless_use <id|door name> [run]");
         return;
     }
-    Queue(event);
+    if (!byName)
+        Queue(event);
+    else if (s_joined)
+        QueueNamedUse(event, target);
+    else
+        s_waiting.push_back({event, target});
+}
+
+// "headless_cell <x> <y>": a sub-cell's walking and sight bits in the level map.
+void Cmd_Cell(CArgList* args)
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    if (args->m_count != 2 || !ReadNumber(args->GetString(0), INT32_MIN, INT32_MAX, &x) ||
+        !ReadNumber(args->GetString(1), INT32_MIN, INT32_MAX, &y))
+    {
+        PrintConsoleLine("usage: headless_cell <x> <y>");
+        return;
+    }
+    CLocationMap* map = s_pEngine != nullptr ? s_pEngine->m_pLocation : nullptr;
+    char line[128];
+    if (map == nullptr || map->GetCellColumns() == nullptr)
+        std::snprintf(line, sizeof(line), "headless_cell %d %d: no level", x, y);
+    else
+    {
+        const SPoint size = map->GetSubGridSize();
+        if (x < 0 || y < 0 || x >= size.m_x || y >= size.m_y)
+            std::snprintf(line, sizeof(line), "headless_cell %d %d: outside the grid", x, y);
+        else
+        {
+            const bool walking = map->TestCellFlags(x, y, CELL_BLOCKS_WALKING) != 0;
+            const bool sight = map->TestCellFlags(x, y, CELL_BLOCKS_SIGHT) != 0;
+            std::snprintf(line, sizeof(line), "headless_cell %d %d: %s", x, y,
+                          walking && sight ? "walking blocked, sight blocked"
+                          : walking        ? "walking blocked"
+                          : sight          ? "sight blocked"
+                                           : "free");
+        }
+    }
+    RecordEvent("%s", line);
+    PrintConsoleLine(line);
 }
 
 void Cmd_Event(CArgList* args)
@@ -136,30 +244,39 @@ void Cmd_TakeAll(CArgList* args)
 
 void RegisterHeadlessInputCommands(SEngineApi* engine)
 {
+    s_pEngine = engine;
     s_waiting.clear();
     s_waitingTransfers.clear();
     s_joined = false;
     s_personId = -1;
     s_cellKnown = false;
+    s_doorStates.fill(-2);
     if (engine == nullptr || engine->m_pCmdSystem == nullptr)
         return;
     engine->m_pCmdSystem->RegisterCommand("headless_click", Cmd_Click, 0);
     engine->m_pCmdSystem->RegisterCommand("headless_use", Cmd_Use, 0);
     engine->m_pCmdSystem->RegisterCommand("headless_event", Cmd_Event, 0);
     engine->m_pCmdSystem->RegisterCommand("headless_take_all", Cmd_TakeAll, 0);
+    engine->m_pCmdSystem->RegisterCommand("headless_cell", Cmd_Cell, 0);
 }
 
 void HeadlessInputJoinStarted()
 {
     s_joined = false;
     s_cellKnown = false;
+    s_doorStates.fill(-2);
 }
 
 void HeadlessInputJoined()
 {
     s_joined = true;
-    for (const SInputEvent& event : s_waiting)
-        Record().m_inputEvents.push_back(event);
+    for (const SWaitingEvent& waiting : s_waiting)
+    {
+        if (waiting.m_name.empty())
+            Record().m_inputEvents.push_back(waiting.m_event);
+        else
+            QueueNamedUse(waiting.m_event, waiting.m_name);
+    }
     s_waiting.clear();
     for (const std::array<int32_t, 3>& transfer : s_waitingTransfers)
         Record().m_transfers.push_back(transfer);
@@ -179,8 +296,27 @@ void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInf
     s_cellKnown = false;
 }
 
+namespace
+{
+// A player sees a door stand open or shut, and sees it change.
+void DoorUpdated(const SObjectState& state)
+{
+    int32_t& known = s_doorStates[static_cast<std::size_t>(state.m_id)];
+    const int32_t open = state.m_animation != 0 ? 1 : 0;
+    if (known == open)
+        return;
+    known = open;
+    char line[96];
+    std::snprintf(line, sizeof(line), "Headless client: door %d %s", state.m_id, open != 0 ? "open" : "shut");
+    RecordEvent("%s", line);
+    PrintConsoleLine(line);
+}
+} // namespace
+
 void HeadlessInputObjectUpdated(const SObjectState& state)
 {
+    if (state.m_id >= 0 && state.m_id < MAX_OBJECTS && (state.m_type & 0x3e) == OBJECT_DOOR)
+        DoorUpdated(state);
     if (s_personId < 0 || state.m_id != s_personId)
         return;
     const int32_t x = state.m_x / CELL_WIDTH;

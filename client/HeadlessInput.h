@@ -1,7 +1,9 @@
 // The headless client's input commands ("headless_click", "headless_use",
 // "headless_event", "headless_take_all"): events a player's clicks would make and
 // moves of everything between two inventories, sent once the client has joined a
-// game, and the line that tells where the client's own person stands.
+// game, the line that tells where the client's own person stands and the lines of
+// doors seen open or shut; a use may name a door of the level map.
+// "headless_cell" prints a sub-cell's map bits.
 #pragma once
 
 #include "runtime/api/Records.h"
@@ -20,5 +22,6 @@ void HeadlessInputJoined();
 int32_t HeadlessInputPersonId();
 // The host names a client's person; the client's own number picks its own.
 void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInfo* info);
-// An object's new state: a changed cell of the own person is printed.
+// An object's new state: a changed cell of the own person and a door's changed
+// open state are printed.
 void HeadlessInputObjectUpdated(const SObjectState& state);

@@ -1,6 +1,6 @@
 // The server bound to a small engine of its own for the level fuzz targets: a heap
-// memory manager, an in-memory file system, a location map that loads nothing, and
-// the tests' level object for every kind.
+// memory manager, an in-memory file system, a location map that loads nothing, the
+// server's own doors and the tests' level object for every other kind.
 #pragma once
 
 #include "ClientStandIns.h"
@@ -44,8 +44,13 @@ struct SBoundServer
         GetServerAPI(&engine, &table);
         table.m_pfnInit();
         server = g_pGameServer;
-        for (int32_t kind : {2, 4, 8, 0x10, 0x20})
+        // Doors are the real ones, bound to the map's door "gate" over the group
+        // "gap"; the map's door "lost" names a group the map lacks.
+        for (int32_t kind : {2, 4, 8, 0x10})
             SetObjectMaker(kind, MakeObject);
+        location.AddGroup("gap", {{2, 2}, {3, 2}});
+        location.AddDoor("gate", "gap");
+        location.AddDoor("lost", "none");
     }
 
     CHeapManager heap;

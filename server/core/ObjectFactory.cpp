@@ -4,6 +4,7 @@
 #include "runtime/Allocation.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/ServerObject.h"
+#include "server/world/Door.h"
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 #include "server/world/WorldItem.h"
@@ -25,6 +26,11 @@ CServerObject* MakeTrigger()
     return SYS_NEW CTrigger;
 }
 
+CServerObject* MakeDoor()
+{
+    return SYS_NEW CDoor;
+}
+
 struct SMaker
 {
     int32_t type;
@@ -35,10 +41,10 @@ struct SMaker
 // The kinds register here as their classes come; a kind without a maker is known
 // but cannot be made yet.
 SMaker s_makers[] = {
-    {OBJECT_PERSON, MakePerson, false}, {OBJECT_MAGIC, nullptr, false},
+    {OBJECT_PERSON, MakePerson, false},  {OBJECT_MAGIC, nullptr, false},
     {OBJECT_ITEM, MakeWorldItem, false}, // items on the ground
     {OBJECT_TRIGGER, MakeTrigger, false}, // trigger zones and containers
-    {OBJECT_DOOR, nullptr, false},
+    {OBJECT_DOOR, MakeDoor, false},
 };
 
 SMaker* Find(int32_t type)

@@ -14,6 +14,7 @@
 #include "server/script/DiaryBuiltins.h"
 #include "server/script/ScriptBuiltins.h"
 #include "server/script/ScriptVariables.h"
+#include "server/world/Door.h"
 #include "server/world/Person.h"
 
 #include <string>
@@ -202,10 +203,11 @@ double Builtin_RS_SetDoorState()
 {
     if (!ScriptCheckArgs(VAR_STRING, VAR_INT, -1) || g_pGameServer == nullptr)
         return 0.0;
-    if (g_pGameServer->FindDoorByName(TextArg(0)) == nullptr)
+    CDoor* door = CDoor::FromObject(g_pGameServer->FindDoorByName(TextArg(0)));
+    if (door == nullptr)
         ReportMissing("RS_SetDoorState", "door", TextArg(0));
     else
-        ReportNotBuilt("RS_SetDoorState");
+        door->SetOpen(g_scriptArgs[1].m_int);
     return 0.0;
 }
 } // namespace

@@ -11,6 +11,7 @@
 #include "server/core/ServerGlobals.h"
 #include "server/rules/ServerRoleSystem.h"
 #include "server/script/DialogServer.h"
+#include "server/world/Door.h"
 #include "server/world/PathFinder.h"
 #include "server/world/Person.h"
 #include "server/world/PersonLinks.h"
@@ -101,7 +102,7 @@ void CPersonActions::Process()
         done = RunOpenContainer();
         break;
     case PERSON_COMMAND_USE_DOOR:
-        // No door can stand in a level yet: the entry is done.
+        RunUseDoor();
         break;
     default:
         done = m_pOwner->SetState(m_current.m_command, m_current.m_arg1, m_current.m_arg2) != 0;
@@ -134,6 +135,15 @@ bool CPersonActions::RunTalk()
     partner->m_talking = 1;
     partner->m_actions.Push(AC_NONE, PERSON_COMMAND_OPEN_DIALOG, owner->m_state.m_id, 0);
     return true;
+}
+
+// The door of the entry turns to its other state when it allows the change now.
+void CPersonActions::RunUseDoor()
+{
+    CDoor* door = g_pGameServer != nullptr ? CDoor::FromObject(g_pGameServer->Objects().Get(m_current.m_arg1))
+                                           : nullptr;
+    if (door != nullptr && door->MayToggle())
+        door->SetOpen(door->IsOpen() ? 0 : 1);
 }
 
 bool CPersonActions::RunOpenDialog()

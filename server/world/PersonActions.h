@@ -61,6 +61,7 @@ class CPersonActions
     // Each returns true when the entry is done.
     bool RunTalk();
     bool RunOpenDialog();
+    void RunUseDoor();
     bool RunOpenContainer();
 
     SPersonAction m_entries[CAPACITY];

@@ -1,5 +1,6 @@
 // The person's calls into the world around it: the game clock, the item manager's
-// inventories, the turn manager, an item pile opened, and what answers "none" today.
+// inventories, the turn manager, an item pile opened, a door's approach cell, and
+// what answers "none" today.
 #include "server/world/PersonLinks.h"
 
 #include "runtime/Exception.h"
@@ -13,6 +14,7 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/AnimObject.h"
+#include "server/world/Door.h"
 #include "server/world/Trigger.h"
 
 #include <cstdio>
@@ -206,6 +208,8 @@ bool FindApproachCell(CServerObject* object, int32_t fromX, int32_t fromY, SCell
     SCellPoint cell{-1, -1};
     if (CTrigger* trigger = CTrigger::FromObject(object))
         trigger->GetNearestApproachCell(&cell, fromX, fromY);
+    else if (CDoor* door = CDoor::FromObject(object))
+        door->GetNearestApproachCell(&cell, fromX, fromY);
     if (cell.x == -1)
         return false;
     *out = cell;

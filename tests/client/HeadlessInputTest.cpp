@@ -1,5 +1,6 @@
 // The headless client's input commands: the events they queue, their refusals, the
 // wait for the first frame of a game, and the line on the own person's cell.
+#include "../server/FakeLocation.h"
 #include "CountingManager.h"
 #include "client/HeadlessRecord.h"
 #include "runtime/ArgList.h"
@@ -122,7 +123,7 @@ TEST_F(HeadlessInputTest, CommandsQueueTheEventsOfClicksAndRefuseWhatTheWireCann
         {"headless_click", "40000 1", {}},
         {"headless_use", "3", {2, 3, 0, -1}},
         {"headless_use", "3 run", {2, 3, 1, -1}},
-        {"headless_use", "x", {}},
+        {"headless_use", "3x", {}},
         {"headless_event", "1 5000 100", {1, 5000, 100, -1}},
         {"headless_event", "12 -1 0 77", {12, -1, 0, 77}},
         {"headless_event", "0 1 1", {}},
@@ -174,6 +175,71 @@ TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
     EXPECT_EQ(Update(5, 66, 58), "Headless client: person 5 at cell 5,6\n");
     EXPECT_EQ(Update(4, 0, 0), "");
 }
+SClientApi* s_pTable = nullptr;
+
+TEST_F(HeadlessInputTest, ADoorIsUsedByItsMapNameAndSeenOpenOrShut)
+{
+    CFakeLocation map;
+    map.AddDoor("side", "");
+    map.AddDoor("gate", "");
+    m_engine.m_pLocation = &map;
+    s_pTable = &m_table;
+    m_engine.m_pfnGetClientApi = [] { return s_pTable; };
+    const auto put = [&](int32_t id, int32_t type, int32_t sprite, int32_t open)
+    {
+        SObjectState state{};
+        state.m_id = id;
+        state.m_type = type;
+        state.m_hSprite = sprite;
+        state.m_animation = open;
+        testing::internal::CaptureStdout();
+        m_game->UpdateObject(&state);
+        return testing::internal::GetCapturedStdout();
+    };
+    // Typed before the join, the name is looked up at the game's first frame, when
+    // no door is known yet: nothing goes out.
+    m_commands.Run("headless_use", "gate run");
+    Join(0);
+    EXPECT_EQ(Next().m_type, 0);
+    EXPECT_EQ(put(3, OBJECT_TRIGGER, 1, 0), "") << "another kind with the same picture";
+    EXPECT_EQ(put(4, OBJECT_DOOR, 0, 1), "Headless client: door 4 open\n");
+    EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 0), "Headless client: door 6 shut\n");
+    EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 0), "") << "no change";
+    EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 1), "Headless client: door 6 open\n");
+    m_commands.Run("headless_use", "gate");
+    EXPECT_TRUE(Same(Next(), SInputEvent{2, 6, 0, -1}));
+    EXPECT_EQ(m_commands.Run("headless_use", "nowhere"), "headless_use: no object \"nowhere\"\n");
+    EXPECT_EQ(Next().m_type, 0);
+    m_engine.m_pLocation = nullptr;
+    EXPECT_EQ(m_commands.Run("headless_use", "gate"), "headless_use: no object \"gate\"\n");
+    EXPECT_EQ(Next().m_type, 0);
+}
+
+TEST_F(HeadlessInputTest, ACellShowsItsMapBits)
+{
+    EXPECT_EQ(m_commands.Run("headless_cell", "8 6"), "headless_cell 8 6: no level\n");
+    CFakeLocation map;
+    map.Draw({"#ws.", "...."});
+    m_engine.m_pLocation = &map;
+    const struct
+    {
+        const char* arguments;
+        const char* printed;
+    } cases[] = {
+        {"0 0", "headless_cell 0 0: walking blocked, sight blocked\n"},
+        {"1 0", "headless_cell 1 0: walking blocked\n"},
+        {"2 0", "headless_cell 2 0: sight blocked\n"},
+        {"3 1", "headless_cell 3 1: free\n"},
+        {"4 0", "headless_cell 4 0: outside the grid\n"},
+        {"0 -1", "headless_cell 0 -1: outside the grid\n"},
+        {"99 0", "headless_cell 99 0: outside the grid\n"},
+        {"8", "usage: headless_cell <x> <y>\n"},
+        {"8 six", "usage: headless_cell <x> <y>\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(m_commands.Run("headless_cell", c.arguments), c.printed) << c.arguments;
+}
+
 TEST_F(HeadlessInputTest, TakeAllMovesBetweenInventoriesAndHeroIsTheOwnPersonsMainOne)
 {
     auto next = [&]

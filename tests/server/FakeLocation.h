@@ -75,6 +75,16 @@ class CFakeLocation final : public CLocationMap
         return static_cast<int32_t>(m_groups.size()) - 1;
     }
 
+    // A door description of the door block: its name and the map group it blocks.
+    int32_t AddDoor(const std::string& name, const std::string& group)
+    {
+        SDoorRecord record;
+        record.m_texts[0].Assign(name.c_str());
+        record.m_texts[3].Assign(group.c_str());
+        m_doors.push_back(record);
+        return static_cast<int32_t>(m_doors.size()) - 1;
+    }
+
     uint32_t GetWeather() override { return m_weather; }
     void SetMapSize(int32_t, int32_t) override {}
     const char* GetString(uint32_t) override { return nullptr; }
@@ -86,7 +96,13 @@ class CFakeLocation final : public CLocationMap
         return -1;
     }
     int32_t FindSdsc(const char*) override { return -1; }
-    int32_t FindDoor(const char*) override { return -1; }
+    int32_t FindDoor(const char* name) override
+    {
+        for (std::size_t i = 0; i < m_doors.size(); ++i)
+            if (std::string(m_doors[i].m_texts[0].c_str()) == name)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
     int32_t FindCellGroup(const char* name) override
     {
         for (std::size_t i = 0; i < m_groupNames.size(); ++i)
@@ -98,7 +114,7 @@ class CFakeLocation final : public CLocationMap
     SMdscRecord* GetMdsc(int32_t) override { return nullptr; }
     SObjectDesc* GetSdsc(int32_t) override { return nullptr; }
     SObjectDesc* GetAdsc(int32_t) override { return nullptr; }
-    SDoorRecord* GetDoor(int32_t) override { return nullptr; }
+    SDoorRecord* GetDoor(int32_t i) override { return &m_doors[static_cast<std::size_t>(i)]; }
     SCellGroupDesc* GetCellGroup(int32_t i) override { return &m_groups[static_cast<std::size_t>(i)]; }
     CSprite* GetTriggerBitmaps() override { return m_pTriggerMasks; }
     int32_t GetMdscCount() override { return 0; }
@@ -168,6 +184,7 @@ class CFakeLocation final : public CLocationMap
     int32_t m_rows = 0;
     std::vector<SMapCell> m_cells;
     std::vector<SMapCell*> m_columnPointers;
+    std::vector<SDoorRecord> m_doors;
     std::vector<std::string> m_groupNames;
     std::vector<std::vector<SCellPoint>> m_groupCells;
     std::vector<SCellGroupDesc> m_groups;
