@@ -241,7 +241,10 @@ void CPerson::UpdateAI()
         m_actions.Process();
     Senses();
     if (TurnIsOf(id) && !m_idleStarted && !m_busy && ReadInt(ai_think) != 0)
+    {
         Think();
+        RouteStep();
+    }
     UpdatePhysics();
     if (IsTurnBasedNow())
         SpendWalkAP();

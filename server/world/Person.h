@@ -97,6 +97,26 @@ class CPerson final : public CAnimObject, public IRoleBearer
     void QueueRangedAttack(const CPerson* target);
     void QueueCast(const CPerson* target);
 
+    // Routes (PersonRoutes.cpp): a route step when the queue is empty, the wait
+    // between moves, and the free cells a wander or a follower walks to.
+    void UpdateRoute();
+    int32_t WaitOnRoute(); // 1 while waiting
+    SCellPoint FindFreeCellNear(int32_t x, int32_t y);
+    int32_t IsCellFree(int32_t x, int32_t y) const;
+    void SetRouteType(int32_t type);
+    // 1 when a follower far from its leader set out toward it.
+    int32_t FollowLeader();
+
+    // The party, on its leader (PersonParty.cpp): the free places left, -1 when
+    // the party is full or no such person exists.
+    int32_t AddToParty(int32_t memberId);
+    int32_t RemoveFromParty(int32_t memberId);
+    void SyncParty();
+    CPerson* FindPartyMember(const char* techName) const;
+    void ClearParty();
+    // A wrong done by the attacker (a theft): its tribe gets the relation given.
+    void OnAttackedBy(int32_t attackerId, int32_t relation);
+
     // The person script, the level's placement record and a pending-person record.
     void ReadScript(const char* techName, SText260* resourceName);
     void CreateFromRecord(const SPendingPerson* record);
@@ -204,6 +224,10 @@ class CPerson final : public CAnimObject, public IRoleBearer
     // The senses and the decisions of a person the computer controls.
     void Senses();
     void Think();
+    // What ends the decision in real time: a follower keeps up with its leader,
+    // anyone else takes its route step.
+    void RouteStep();
+    void QueueRouteMove(int32_t x, int32_t y);
     void Die();
     // The body's cells that still carry its id leave the occupancy grid.
     void LeaveGrid();

@@ -14,6 +14,7 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/TurnManager.h"
 #include "server/world/AnimObject.h"
+#include "server/world/Person.h"
 #include "server/world/Door.h"
 #include "server/world/Trigger.h"
 
@@ -124,7 +125,11 @@ void PartyRemoveMember(CPerson* person)
         g_pGameServer->RemovePartyMember(person);
 }
 
-void PartyRemoveFollower(CPerson*, CPerson*) {}
+void PartyRemoveFollower(CPerson* leader, CPerson* follower)
+{
+    if (leader != nullptr && follower != nullptr)
+        leader->RemoveFromParty(follower->m_state.m_id);
+}
 
 void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventory)
 {
@@ -175,7 +180,11 @@ void ShareExperience(int32_t, int32_t) {}
 
 void AddExperience(int32_t, int32_t) {}
 
-void PersonAttackedBy(int32_t, int32_t, int32_t) {}
+void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation)
+{
+    if (CPerson* person = CPerson::FindById(personId))
+        person->OnAttackedBy(attackerId, relation);
+}
 
 void UpdateMonsterStatistics(int32_t, const char*) {}
 

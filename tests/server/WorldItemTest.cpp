@@ -323,6 +323,8 @@ TEST_F(FocusTest, APersonAddsItsNamesAndDelayAndTheRolesOnRequest)
     EXPECT_EQ(lines[1], "TechName: \t" + std::string(guard.m_techName.c_str()) + " (UID:0)");
     EXPECT_EQ(lines[2], "ResName: \tguard");
     EXPECT_EQ(lines[7], "Delay \t\t1.50");
+    // A person of waits too short to count draws no new one when this one ends.
+    guard.m_delayMin = guard.m_delayMax = 0;
     Frames(20);
     EXPECT_EQ(Focus(GUARD)[7], "Delay \t\t0.00");
 
