@@ -16,15 +16,13 @@
 #include "server/script/ScriptVariables.h"
 #include "server/world/Door.h"
 #include "server/world/Person.h"
+#include "server/world/Trigger.h"
 
 #include <string>
 
 namespace
 {
 using namespace builtins;
-
-// The trigger zone's active flag in its type word.
-constexpr int32_t TRIGGER_ACTIVE_FLAG = 0x100;
 
 CBDialogServer* OpenDialog()
 {
@@ -116,9 +114,9 @@ double Builtin_RS_EnableTrigger()
     if (trigger == nullptr)
         ReportMissing("RS_EnableTrigger", "trigger", TextArg(0));
     else if (g_scriptArgs[1].m_int != 0)
-        trigger->m_state.m_type |= TRIGGER_ACTIVE_FLAG;
+        trigger->m_state.m_type |= TRIGGER_ACTIVE;
     else
-        trigger->m_state.m_type &= ~TRIGGER_ACTIVE_FLAG;
+        trigger->m_state.m_type &= ~TRIGGER_ACTIVE;
     return 0.0;
 }
 
