@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 namespace
 {
@@ -99,6 +100,15 @@ int32_t RangedDamageKind(CServerRoleSystem& rules, int32_t attacker, const SItem
     }
 }
 
+// The person of an object: a CPerson is a final class, so its exact type says
+// what a cast down would find, at the price of one comparison.
+CPerson* PersonOf(CServerObject* object)
+{
+    return object != nullptr && object->IsPerson() && typeid(*object) == typeid(CPerson)
+               ? static_cast<CPerson*>(object)
+               : nullptr;
+}
+
 // Game minutes packed as an effect's window: hours in bits 0-7, minutes in 8-15.
 int32_t PackWindow(int32_t minutes)
 {
@@ -112,11 +122,8 @@ int32_t CServerRoleSystem::ResolveHit(const int32_t request[5], SDamageRecord* o
     const int32_t t = request[1];
     CServerObject* attackerObject = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(a) : nullptr;
     CServerObject* targetObject = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(t) : nullptr;
-    CPerson* attacker = attackerObject != nullptr && attackerObject->IsPerson()
-                            ? dynamic_cast<CPerson*>(attackerObject)
-                            : nullptr;
-    CPerson* target =
-        targetObject != nullptr && targetObject->IsPerson() ? dynamic_cast<CPerson*>(targetObject) : nullptr;
+    CPerson* attacker = PersonOf(attackerObject);
+    CPerson* target = PersonOf(targetObject);
     if (attacker == nullptr || target == nullptr)
         return 0;
     const uint32_t requested = static_cast<uint32_t>(request[2]);

@@ -5,6 +5,8 @@
 #include "runtime/api/ItemSpecials.h"
 #include "server/rules/RoleRules.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 
@@ -35,8 +37,53 @@ void CRoleSystem::SelectPerson(int32_t id)
         return;
     }
     m_selected = *data;
+    // The old chains go before the list changes: should a load fail half way, no
+    // value is read through them.
+    ForgetChains();
     LoadItemStates();
     AppendPersonStates(&m_states);
+    GroupStates();
+}
+
+void CRoleSystem::ForgetChains()
+{
+    // A head counts only when set in the current pass, so a new pass number
+    // empties every chain without clearing the heads; when the number wraps,
+    // stale heads could count again, so they are cleared then.
+    if (++m_chainPass == 0)
+    {
+        std::memset(m_chainHeads, 0, sizeof(m_chainHeads));
+        m_chainPass = 1;
+    }
+}
+
+void CRoleSystem::GroupStates()
+{
+    // Backwards through the list, each record put before the later ones of its
+    // id: every chain then runs in the list's order, the order a value sums in.
+    const uint32_t capacity = m_states.GetCapacity();
+    const SRoleState* slots = m_states.GetSlots();
+    const uint8_t* used = m_states.GetUsedBits();
+    if (m_nextOf.size() < capacity)
+        m_nextOf.resize(capacity);
+    int32_t* next = m_nextOf.data();
+    const uint64_t pass = uint64_t{m_chainPass} << 32;
+    for (uint32_t i = capacity; i-- > 0;)
+    {
+        const int32_t id = slots[i].m_specialId;
+        if ((used[i >> 3] & (1u << (i & 7))) && id >= 0 && id < int32_t{SPECIAL_ID_COUNT})
+        {
+            const uint64_t head = m_chainHeads[id];
+            next[i] = (head & ~0xFFFFFFFFull) == pass ? static_cast<int32_t>(head) : -1;
+            m_chainHeads[id] = pass | i;
+        }
+    }
+}
+
+int32_t CRoleSystem::FirstOfChain(int32_t idspec) const
+{
+    const uint64_t head = m_chainHeads[idspec];
+    return head >> 32 == m_chainPass ? static_cast<int32_t>(head) : -1;
 }
 
 void CRoleSystem::Reset()
@@ -47,17 +94,33 @@ void CRoleSystem::Reset()
     m_selectedId = -1;
 }
 
-void CRoleSystem::AppendState(CObjectArray<SRoleState>* list, const SRoleState& record)
+uint32_t CRoleSystem::AppendStates(CObjectArray<SRoleState>* list, const SRoleState* records, uint32_t count,
+                                   uint32_t from)
 {
-    // Whole bytes of used places first: reselection appends every record again.
+    // Taking a place frees none, so the free places are read from the bitmap a
+    // byte at a time, as it was before the byte's first place was taken; past the
+    // end every place is free, the list growing as each is set.
+    uint32_t index = from;
+    uint32_t k = 0;
     const uint32_t capacity = list->GetCapacity();
-    const uint8_t* used = list->GetUsedBits();
-    uint32_t index = 0;
-    while (index + 8 <= capacity && used[index >> 3] == 0xFF)
-        index += 8;
-    while (list->IsUsed(index))
-        ++index;
-    list->SetObject(index, record);
+    while (k < count && index < capacity)
+    {
+        const uint32_t first = index & ~7u;
+        const uint32_t end = std::min(capacity, first + 8);
+        uint32_t freeBits = ~static_cast<uint32_t>(list->GetUsedBits()[index >> 3]) & (0xFFu << (index & 7)) &
+                            ((1u << (end - first)) - 1);
+        index = end;
+        while (freeBits != 0 && k < count)
+        {
+            const uint32_t place = first + static_cast<uint32_t>(std::countr_zero(freeBits));
+            freeBits &= freeBits - 1;
+            list->SetObject(place, records[k++]);
+            index = place + 1;
+        }
+    }
+    for (; k < count; ++k)
+        list->SetObject(index++, records[k]);
+    return index;
 }
 
 int32_t CRoleSystem::IsStateActive(const SRoleState* record) const
@@ -99,16 +162,13 @@ double CRoleSystem::ApplyStates(float base, int32_t idspec)
     bool replaced = false;
     int32_t best = 0;
     double sum = 0.0;
-    // Every getter comes here, so the walk reads the slots directly; only used
-    // places are looked at.
-    const uint32_t capacity = m_states.GetCapacity();
-    const SRoleState* slots = m_states.GetSlots();
-    const uint8_t* used = m_states.GetUsedBits();
-    for (uint32_t i = 0; i < capacity; ++i)
+    auto add = [&](const SRoleState& record)
     {
-        const SRoleState& record = slots[i];
-        if (!(used[i >> 3] & (1u << (i & 7))) || record.m_specialId != idspec || !IsStateActive(&record))
-            continue;
+        // Most effects hold at any time: only the others ask the clock.
+        constexpr uint32_t kTimed =
+            SPECF_TIME_DAY | SPECF_TIME_NIGHT | SPECF_TIME_INTERVAL | SPECF_ANTI_MONSTER_SPECIFIED;
+        if ((record.m_flags & kTimed) != 0 && !IsStateActive(&record))
+            return;
         if (replaced)
         {
             if ((record.m_flags & SPECF_VALUE_REPLACE) && std::llabs(record.m_value) > std::llabs(best))
@@ -123,6 +183,22 @@ double CRoleSystem::ApplyStates(float base, int32_t idspec)
             replaced = true;
             best = record.m_value;
         }
+    };
+    if (idspec >= 0 && idspec < int32_t{SPECIAL_ID_COUNT})
+    {
+        // Every getter comes here: only the records of the id are looked at.
+        const SRoleState* slots = m_states.GetSlots();
+        for (int32_t i = FirstOfChain(idspec); i >= 0; i = m_nextOf[static_cast<uint32_t>(i)])
+            add(slots[i]);
+    }
+    else
+    {
+        const uint32_t capacity = m_states.GetCapacity();
+        const SRoleState* slots = m_states.GetSlots();
+        const uint8_t* used = m_states.GetUsedBits();
+        for (uint32_t i = 0; i < capacity; ++i)
+            if ((used[i >> 3] & (1u << (i & 7))) && slots[i].m_specialId == idspec)
+                add(slots[i]);
     }
     if (replaced)
         return best;

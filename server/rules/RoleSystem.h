@@ -5,11 +5,13 @@
 #pragma once
 
 #include "runtime/ObjectArray.h"
+#include "runtime/api/ItemSpecials.h"
 #include "runtime/api/Records.h"
 #include "runtime/api/RoleWords.h"
 #include "server/rules/ItemData.h"
 
 #include <cstdint>
+#include <vector>
 
 struct SMagicRecord;
 
@@ -65,7 +67,15 @@ class CRoleSystem
     int32_t IsStateActive(const SRoleState* record) const;
     // One record into the lowest free place of a list, which grows by 10 places
     // when full.
-    static void AppendState(CObjectArray<SRoleState>* list, const SRoleState& record);
+    static void AppendState(CObjectArray<SRoleState>* list, const SRoleState& record)
+    {
+        AppendStates(list, &record, 1, 0);
+    }
+    // A run of records, each into the lowest free place as AppendState would put
+    // it, where every place below from is known to be used. Answers the place
+    // after the last one taken, where the next run of the same load may start.
+    static uint32_t AppendStates(CObjectArray<SRoleState>* list, const SRoleState* records, uint32_t count,
+                                 uint32_t from);
 
     // What the server frame and the regeneration copy in.
     void SetGameTime(const SGameTime& time) { m_gameTime = time; }
@@ -213,6 +223,14 @@ class CRoleSystem
     float WornProtection(uint32_t (SItemData::*pair)[2]);
     int32_t GetDamage(int32_t id, int32_t* minimum, int32_t* maximum, uint32_t (SItemData::*pair)[2],
                       int32_t idspec, bool bareHandsStrike);
+    // The effect list chained by special id, in list order within each id: a
+    // blow asks some twenty values of a person, and each would otherwise walk the
+    // whole list. Forgotten and rebuilt by every selection of a person, the only
+    // time the list changes.
+    void ForgetChains();
+    void GroupStates();
+    // The first place of an id's chain, -1 for none.
+    int32_t FirstOfChain(int32_t idspec) const;
 
     int32_t m_reputationMin;
     int32_t m_reputationMax;
@@ -225,4 +243,11 @@ class CRoleSystem
     CObjectArray<SRoleState> m_states;
     SRoleData m_selected{};
     SRoleData m_pending{};
+    // The chains: for each id the pass that set its head (high half) and the
+    // first place of its records (low half); for each place, the next one of the
+    // same id, -1 at the end. A record of an id outside the known ones is in no
+    // chain; a value of such an id walks the list itself.
+    uint32_t m_chainPass = 1;
+    uint64_t m_chainHeads[SPECIAL_ID_COUNT] = {};
+    std::vector<int32_t> m_nextOf;
 };

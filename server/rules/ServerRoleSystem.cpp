@@ -8,9 +8,11 @@
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
 #include "server/rules/IRoleBearer.h"
+#include "server/world/Person.h"
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 CServerRoleSystem* g_pRoleSystem = nullptr;
 
@@ -27,6 +29,10 @@ IRoleBearer* CServerRoleSystem::FindBearer(int32_t id)
     CServerObject* object = g_pGameServer->Objects().Get(id);
     if (object == nullptr || !object->IsPerson())
         return nullptr;
+    // Nearly every person is a CPerson (a final class): its exact type is one
+    // comparison, where the cast across to the interface searches the hierarchy.
+    if (typeid(*object) == typeid(CPerson))
+        return static_cast<CPerson*>(object);
     return dynamic_cast<IRoleBearer*>(object);
 }
 
@@ -70,12 +76,15 @@ void CServerRoleSystem::LoadItemStates()
                            : nullptr;
     if (worn == nullptr)
         return;
-    worn->ForEachItem([this](CItem& item) {
-        if (item.m_flags & IF_UNIDENTIFIED)
-            return;
-        for (uint32_t i = 0; i < item.m_specialCount; ++i)
-            AppendState(&m_states, item.m_pSpecials[i]);
-    });
+    uint32_t from = 0;
+    worn->ForEachItem(
+        [this, &from](CItem& item)
+        {
+            if (item.m_flags & IF_UNIDENTIFIED)
+                return;
+            if (item.m_pSpecials != nullptr)
+                from = AppendStates(&m_states, item.m_pSpecials, item.m_specialCount, from);
+        });
 }
 
 void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
@@ -85,13 +94,19 @@ void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
         return;
     const SRoleState* states = bearer->GetOwnStates();
     const int32_t count = std::min(bearer->GetOwnStateCount(), MAX_OWN_STATES);
-    for (int32_t i = 0; states != nullptr && i < count; ++i)
+    if (states == nullptr)
+        return;
+    // The runs between the effects left out go in whole.
+    uint32_t from = 0;
+    int32_t run = 0;
+    for (int32_t i = 0; i <= count; ++i)
     {
         // A delayed effect is not in force while its first period runs.
-        if ((states[i].m_flags & SPECF_TIME_DELAYED) &&
-            (static_cast<uint32_t>(states[i].m_window) & 0xFFFF) != 0)
+        if (i < count && ((states[i].m_flags & SPECF_TIME_DELAYED) == 0 ||
+                          (static_cast<uint32_t>(states[i].m_window) & 0xFFFF) == 0))
             continue;
-        AppendState(list, states[i]);
+        from = AppendStates(list, states + run, static_cast<uint32_t>(i - run), from);
+        run = i + 1;
     }
 }
 

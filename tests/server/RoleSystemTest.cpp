@@ -260,4 +260,97 @@ TEST_F(RoleSystemTest, ReselectionKeepsTheListsPlacesAndCountsNoOwnEffectPastFif
     EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(0.0f, IDSPEC_STRENGTH), 2.0);
     EXPECT_EQ(g_pRoleSystem->GetStates().GetCapacity(), capacity);
 }
+
+// A value reads only the records of its id, so what the selection holds must
+// follow every change of person: an id the last person had and this one lacks
+// counts nothing, records of an id keep their order whatever lies between them,
+// and whether a record holds is judged when the value is asked.
+TEST_F(RoleSystemTest, ValuesFollowEachSelectionsOwnRecordsAndTheClockOfTheQuestion)
+{
+    const uint32_t P = SPECF_TIME_PERMANENT;
+    const int32_t S = IDSPEC_STRENGTH;
+    const int32_t L = IDSPEC_LUCK;
+    CRolePerson* first = AddPerson();
+    first->m_own = {State(IDSPEC_PERCEPTION, 3, ABS | P), State(L, 5, ABS | P), State(S, 1, ABS | P),
+                    State(200, 7, ABS | P)};
+    CRolePerson* second = AddPerson();
+    second->m_own = {State(S, 9, REP | P), State(L, 1, ABS | SPECF_TIME_DAY), State(S, -9, REP | P),
+                     State(-3, 4, ABS | P)};
+    g_pRoleSystem->SetDaylight(1.0f);
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE(round);
+        g_pRoleSystem->SelectPerson(first->m_state.m_id);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, IDSPEC_PERCEPTION), 13.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, L), 15.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, S), 11.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, 200), 17.0); // no effect of the game, still summed
+
+        g_pRoleSystem->SelectPerson(second->m_state.m_id);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, IDSPEC_PERCEPTION), 10.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, 200), 10.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, S), 9.0); // of equal magnitudes the first
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, -3), 14.0);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, L), 11.0);
+        g_pRoleSystem->SetDaylight(0.0f);
+        EXPECT_DOUBLE_EQ(g_pRoleSystem->ApplyStates(10.0f, L), 10.0);
+        g_pRoleSystem->SetDaylight(1.0f);
+    }
+}
+
+// Appending a run puts each record where appending them one by one would: the
+// lowest free place, past the end once none is left, the list growing.
+TEST_F(RoleSystemTest, ARunOfRecordsTakesTheLowestFreePlacesAsSingleAppendsWould)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<uint32_t> used;
+        std::vector<uint32_t> freed;
+        uint32_t records;
+    } cases[] = {
+        {"an empty list", {}, {}, 3},
+        {"holes in the first byte and past it", {0, 1, 3, 8, 9}, {}, 6},
+        {"whole bytes used, then the end", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, {}, 7},
+        {"a hole in the last, part byte",
+         {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18},
+         {12},
+         4},
+        {"every place free but the end's", {19}, {}, 25},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        CObjectArray<SRoleState> run;
+        CObjectArray<SRoleState> single;
+        for (CObjectArray<SRoleState>* list : {&run, &single})
+        {
+            for (const uint32_t place : c.used)
+                list->SetObject(place, State(-1, static_cast<int32_t>(place), 0));
+            for (const uint32_t place : c.freed)
+                list->FreeObject(place);
+        }
+        std::vector<SRoleState> records;
+        for (uint32_t i = 0; i < c.records; ++i)
+            records.push_back(State(IDSPEC_LUCK, static_cast<int32_t>(100 + i), ABS));
+        // Half the run first, then the rest from where it stopped, as a load does.
+        const uint32_t half = c.records / 2;
+        const uint32_t from = CServerRoleSystem::AppendStates(&run, records.data(), half, 0);
+        CServerRoleSystem::AppendStates(&run, records.data() + half, c.records - half, from);
+        for (const SRoleState& record : records)
+        {
+            uint32_t place = 0;
+            while (single.IsUsed(place))
+                ++place;
+            single.SetObject(place, record);
+        }
+        ASSERT_EQ(run.GetCapacity(), single.GetCapacity());
+        for (uint32_t place = 0; place < run.GetCapacity(); ++place)
+        {
+            ASSERT_EQ(run.IsUsed(place), single.IsUsed(place)) << place;
+            if (run.IsUsed(place))
+                EXPECT_EQ(run.GetObject(place).m_value, single.GetObject(place).m_value) << place;
+        }
+    }
+}
 } // namespace
