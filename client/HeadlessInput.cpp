@@ -76,13 +76,15 @@ int32_t FindObjectBySprite(int32_t kind, int32_t sprite)
 }
 
 // The object a name of the level map stands for: a door by its description in
-// the map's door block. -1 when the map names none or no such object is known.
+// the map's door block, else a trigger zone by its trigger description. -1 when
+// the map names none or no such object is known.
 int32_t FindObjectByMapName(const char* name)
 {
     CLocationMap* map = s_pEngine != nullptr ? s_pEngine->m_pLocation : nullptr;
     if (map == nullptr)
         return -1;
-    return FindObjectBySprite(OBJECT_DOOR, map->FindDoor(name));
+    const int32_t door = FindObjectBySprite(OBJECT_DOOR, map->FindDoor(name));
+    return door >= 0 ? door : FindObjectBySprite(OBJECT_TRIGGER, map->FindTdsc(name));
 }
 
 // A use of a named object goes out once the object is known; false when it is not.
@@ -153,7 +155,7 @@ void Cmd_Use(CArgList* args)
     if (args->m_count < 1 || args->m_count > 2 || (!byName && !ReadShort(target, &event.m_first)) ||
         !ReadRun(args, 1, &event.m_second))
     {
-        PrintConsoleLine("usage: headless_use <id|door name> [run]");
+        PrintConsoleLine("usage: headless_use <id|door or trigger name> [run]");
         return;
     }
     if (!byName)

@@ -177,7 +177,7 @@ TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
 }
 SClientApi* s_pTable = nullptr;
 
-TEST_F(HeadlessInputTest, ADoorIsUsedByItsMapNameAndSeenOpenOrShut)
+TEST_F(HeadlessInputTest, ADoorOrATriggerIsUsedByItsMapNameAndADoorSeenOpenOrShut)
 {
     CFakeLocation map;
     map.AddDoor("side", "");
@@ -206,6 +206,14 @@ TEST_F(HeadlessInputTest, ADoorIsUsedByItsMapNameAndSeenOpenOrShut)
     EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 0), "Headless client: door 6 shut\n");
     EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 0), "") << "no change";
     EXPECT_EQ(put(6, OBJECT_DOOR | 0x200, 1, 1), "Headless client: door 6 open\n");
+    m_commands.Run("headless_use", "gate");
+    EXPECT_TRUE(Same(Next(), SInputEvent{2, 6, 0, -1}));
+    // A trigger zone by the name of its description; a door's name comes first.
+    map.AddTrigger("chest", 0, 0, 0);
+    map.AddTrigger("gate", 0, 0, 0);
+    EXPECT_EQ(put(9, OBJECT_TRIGGER, 0, 0), "");
+    m_commands.Run("headless_use", "chest");
+    EXPECT_TRUE(Same(Next(), SInputEvent{2, 9, 0, -1}));
     m_commands.Run("headless_use", "gate");
     EXPECT_TRUE(Same(Next(), SInputEvent{2, 6, 0, -1}));
     EXPECT_EQ(m_commands.Run("headless_use", "nowhere"), "headless_use: no object \"nowhere\"\n");
