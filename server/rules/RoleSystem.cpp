@@ -80,12 +80,6 @@ void CRoleSystem::GroupStates()
     }
 }
 
-int32_t CRoleSystem::FirstOfChain(int32_t idspec) const
-{
-    const uint64_t head = m_chainHeads[idspec];
-    return head >> 32 == m_chainPass ? static_cast<int32_t>(head) : -1;
-}
-
 void CRoleSystem::Reset()
 {
     std::memset(&m_selected, 0, sizeof(m_selected));

@@ -230,7 +230,11 @@ class CRoleSystem
     void ForgetChains();
     void GroupStates();
     // The first place of an id's chain, -1 for none.
-    int32_t FirstOfChain(int32_t idspec) const;
+    int32_t FirstOfChain(int32_t idspec) const
+    {
+        const uint64_t head = m_chainHeads[idspec];
+        return head >> 32 == m_chainPass ? static_cast<int32_t>(head) : -1;
+    }
 
     int32_t m_reputationMin;
     int32_t m_reputationMax;
