@@ -6,6 +6,7 @@
 #include "client/HeadlessInput.h"
 #include "client/HeadlessInventory.h"
 #include "client/HeadlessObjects.h"
+#include "client/HeadlessWatch.h"
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessStartArea.h"
@@ -194,6 +195,7 @@ void Client_Init()
     RegisterHeadlessDataCommands(s_pEngine);
     RegisterHeadlessInputCommands(s_pEngine);
     RegisterHeadlessWorldCommands(s_pEngine);
+    RegisterHeadlessWatchCommands(s_pEngine);
     RegisterHeadlessDialogCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
     RegisterHeadlessInventoryCommands(s_pEngine);

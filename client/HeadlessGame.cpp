@@ -7,6 +7,7 @@
 #include "client/HeadlessInventory.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessTurns.h"
+#include "client/HeadlessWatch.h"
 #include "client/HeadlessWorld.h"
 #include "runtime/api/RoleWords.h"
 
@@ -53,6 +54,7 @@ void CHeadlessGame::AddClientFX(const SClientFX* fx)
 void CHeadlessGame::ShowPersonText(int32_t objectId, const char* text)
 {
     RecordEvent("PersonText %d %s", objectId, text ? text : "");
+    HeadlessWatchText(objectId, text);
 }
 
 void CHeadlessGame::SetStatusText(const char* text)
@@ -178,6 +180,7 @@ void CHeadlessGame::UpdateObject(SObjectState* state)
     m_objects[state->m_id] = *state;
     m_hasObject[state->m_id] = true;
     HeadlessInputObjectUpdated(*state);
+    HeadlessWatchObjectUpdated(*state);
 }
 
 void CHeadlessGame::SetObjectBaseline(const SObjectState* state)
