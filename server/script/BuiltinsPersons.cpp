@@ -231,39 +231,37 @@ double Builtin_RS_DelPerson()
     return 0.0;
 }
 
-// The hero's follower of that technical name.
-CPerson* FindPartyMember(const CPerson& leader, const char* name)
-{
-    for (int32_t i = 0; i < leader.m_followerCount && i < static_cast<int32_t>(std::size(leader.m_followers));
-         ++i)
-    {
-        CPerson* member = CPerson::FindById(leader.m_followers[i]);
-        if (member != nullptr && std::strcmp(member->m_techName.c_str(), name) == 0)
-            return member;
-    }
-    return nullptr;
-}
-
-// Joining and leaving the party are the persons' own, which do not do it: the
-// built-ins find the person and the hero and give -1.
-double PartyChange(const char* builtin)
+// The person joins or leaves the hero's party: the hero's free places, -1 when
+// the person or the hero is not there or the party is full.
+double PartyChange(const char* builtin, bool join)
 {
     if (!ScriptCheckArgs(VAR_STRING, -1))
         return 0.0;
-    if (RequirePerson(builtin, TextArg(0)) == nullptr || Hero() == nullptr)
+    CPerson* person = RequirePerson(builtin, TextArg(0));
+    CPerson* hero = Hero();
+    if (person == nullptr || hero == nullptr)
         return -1.0;
-    ReportNotBuilt(builtin);
-    return -1.0;
+    if (!join)
+        return hero->RemoveFromParty(person->m_state.m_id);
+    // The hero never follows itself, and a follower already listed would be
+    // listed twice: neither changes the party.
+    if (person == hero)
+        return -1.0;
+    const int32_t places = static_cast<int32_t>(std::size(hero->m_followers));
+    for (int32_t i = 0; i < hero->m_followerCount && i < places; ++i)
+        if (hero->m_followers[i] == person->m_state.m_id)
+            return places - hero->m_followerCount;
+    return hero->AddToParty(person->m_state.m_id);
 }
 
 double Builtin_RS_AddToHeroPartyName()
 {
-    return PartyChange("RS_AddToHeroPartyName");
+    return PartyChange("RS_AddToHeroPartyName", true);
 }
 
 double Builtin_RS_RemoveFromHeroPartyName()
 {
-    return PartyChange("RS_RemoveFromHeroPartyName");
+    return PartyChange("RS_RemoveFromHeroPartyName", false);
 }
 
 double Builtin_RS_TestHeroHasPartyName()
@@ -272,7 +270,7 @@ double Builtin_RS_TestHeroHasPartyName()
     if (!ScriptCheckArgs(VAR_STRING, -1))
         return 0.0;
     const CPerson* hero = Hero();
-    return hero != nullptr && FindPartyMember(*hero, TextArg(0)) != nullptr ? 1.0 : 0.0;
+    return hero != nullptr && hero->FindPartyMember(TextArg(0)) != nullptr ? 1.0 : 0.0;
 }
 
 double Builtin_RS_AllyCmd()
@@ -282,7 +280,7 @@ double Builtin_RS_AllyCmd()
     const CPerson* hero = Hero();
     if (hero == nullptr)
         return 0.0;
-    CPerson* member = FindPartyMember(*hero, TextArg(0));
+    CPerson* member = hero->FindPartyMember(TextArg(0));
     if (member == nullptr)
         ReportMissing("RS_AllyCmd", "member", TextArg(0));
     else

@@ -8,6 +8,7 @@
 #include "server/core/GameClock.h"
 #include "server/core/Weather.h"
 #include "server/rules/Tribes.h"
+#include "server/script/ScriptBuiltins.h"
 #include "server/script/ScriptVariables.h"
 #include "tools/datatool/LocationWriter.h"
 
@@ -190,6 +191,22 @@ TEST_F(BuiltinsWorldTest, RoleValuesAndStatesChangeByName)
     Run("r = RS_SetUndeadState(\"child\", 0);");
     EXPECT_EQ(Person(CHILD)->m_undead, 0);
     EXPECT_EQ(Run("r = RS_IsPersonExistsI(\"\", \"child\");"), 1);
+    EXPECT_EQ(Run("r = RS_TestHeroHasPartyName(\"child\");"), 0);
+}
+
+TEST_F(BuiltinsWorldTest, APersonJoinsTheHerosPartyOnceTakesOrdersAndLeaves)
+{
+    EXPECT_EQ(Run("r = RS_AddToHeroPartyName(\"child\");"), 3);
+    EXPECT_EQ(Run("r = RS_AddToHeroPartyName(\"child\");"), 3);
+    EXPECT_EQ(Person(HERO)->m_followerCount, 1);
+    EXPECT_EQ(Run("r = RS_AddToHeroPartyName(\"guard\");"), -1);
+    EXPECT_EQ(Person(HERO)->m_leaderId, -1);
+    EXPECT_EQ(Run("r = RS_TestHeroHasPartyName(\"child\");"), 1);
+    Run("r = RS_AllyCmd(\"child\", \"CMD_ALLY_HERO_TARGET\");");
+    EXPECT_EQ(Person(CHILD)->m_allyCommand, CMD_ALLY_HERO_TARGET);
+    Run("r = RS_AllyCmd(\"child\", \"hero target\");");
+    EXPECT_EQ(Person(CHILD)->m_allyCommand, CMD_ALLY_DO_NOT_FIGHT);
+    EXPECT_EQ(Run("r = RS_RemoveFromHeroPartyName(\"child\");"), 4);
     EXPECT_EQ(Run("r = RS_TestHeroHasPartyName(\"child\");"), 0);
 }
 
