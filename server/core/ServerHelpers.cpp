@@ -25,7 +25,10 @@ int32_t RandomRangeOf(int32_t lo, int32_t hi, int draw)
     if (hi <= lo)
         return lo;
     const double r = static_cast<double>(draw) / RANDOM_MAX;
-    return lo + static_cast<int32_t>(std::trunc(r * (static_cast<double>(hi) - lo + 0.99999)));
+    // The step may pass the int range when the bounds lie far apart (a script's);
+    // lo plus the step always lies within lo and hi.
+    const int64_t step = static_cast<int64_t>(std::trunc(r * (static_cast<double>(hi) - lo + 0.99999)));
+    return static_cast<int32_t>(lo + step);
 }
 
 int32_t RandomRange(int32_t lo, int32_t hi)

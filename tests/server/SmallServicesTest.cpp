@@ -57,8 +57,15 @@ TEST(ServerHelpersTest, RandomHelpersOverGivenDraws)
     struct Case
     {
         int32_t lo, hi, draw, want;
-    } ranges[] = {{0, 1, 0, 0},     {0, 1, 16383, 0},    {0, 1, 16384, 1},
-                  {0, 1, 32767, 1}, {10, 20, 32767, 20}, {-3, 3, 0, -3}};
+    } ranges[] = {{0, 1, 0, 0},
+                  {0, 1, 16383, 0},
+                  {0, 1, 16384, 1},
+                  {0, 1, 32767, 1},
+                  {10, 20, 32767, 20},
+                  {-3, 3, 0, -3},
+                  // Bounds a script gives may lie wider apart than an int reaches.
+                  {INT32_MIN, INT32_MAX, 0, INT32_MIN},
+                  {INT32_MIN, INT32_MAX, 32767, INT32_MAX}};
     for (const Case& c : ranges)
         EXPECT_EQ(RandomRangeOf(c.lo, c.hi, c.draw), c.want) << c.lo << ".." << c.hi << " draw " << c.draw;
 
