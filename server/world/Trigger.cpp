@@ -193,18 +193,23 @@ void CTrigger::Release()
     m_state.m_inventoryId = -1;
 }
 
-bool CTrigger::IsInside(int32_t x, int32_t y) const
+bool CTrigger::IsInBox(int32_t x, int32_t y) const
 {
     // Without masks, or with an empty one, the zone holds nobody.
     if (m_pDesc == nullptr || m_pMask == nullptr)
         return false;
     const int64_t left = m_pDesc->m_x;
     const int64_t top = m_pDesc->m_y;
-    if (!(left < x && x < left + m_pMask->m_width && top < y && y < top + m_pMask->m_height))
+    return left < x && x < left + m_pMask->m_width && top < y && y < top + m_pMask->m_height;
+}
+
+bool CTrigger::IsInside(int32_t x, int32_t y) const
+{
+    if (!IsInBox(x, y))
         return false;
     // Kept: the column is handed over as it is, though the sprite counts its
     // columns from 1, so a zone reads its mask one pixel to the left of the point.
-    return m_pMask->IsTransparentAt(static_cast<int32_t>(x - left), static_cast<int32_t>(y - top)) == 0;
+    return m_pMask->IsTransparentAt(x - m_pDesc->m_x, y - m_pDesc->m_y) == 0;
 }
 
 void CTrigger::GetCentre(int32_t* x, int32_t* y) const
@@ -229,11 +234,13 @@ void CTrigger::Update()
     for (int32_t id = objects.First(); id >= 0; id = objects.Next(id))
     {
         CServerObject* object = objects.Get(id);
-        if ((object->m_state.m_type & 0x3e) != OBJECT_PERSON)
+        // The cheap tests first: most persons stand outside the zone's box.
+        const int32_t x = object->m_state.m_x;
+        const int32_t y = object->m_state.m_y;
+        if ((object->m_state.m_type & 0x3e) != OBJECT_PERSON || !IsInBox(x, y))
             continue;
         const CPerson* person = CPerson::FromObject(object);
-        if (person == nullptr || person->m_controlMode != 0 ||
-            !IsInside(object->m_state.m_x, object->m_state.m_y))
+        if (person == nullptr || person->m_controlMode != 0 || !IsInside(x, y))
             continue;
         ++inside;
         if (transition)

@@ -65,6 +65,8 @@ class CTrigger final : public CServerObject
     // Whether the pixel point lies in the zone: strictly inside the mask's box and
     // on a pixel that is not transparent.
     bool IsInside(int32_t x, int32_t y) const;
+    // The first half of that test: strictly inside the mask's box.
+    bool IsInBox(int32_t x, int32_t y) const;
     // The pixel point in the middle of the mask's box, where a container stands;
     // the object's own point while the trigger has no mask.
     void GetCentre(int32_t* x, int32_t* y) const;
