@@ -60,7 +60,8 @@ struct SBoundServer
         location.m_pTriggerMasks = masks;
         location.AddTrigger("zone", 10, 10, 0);
         location.AddTrigger("bare", 10, 10, 1);
-        files.Add("levels\\multiplayer\\fz\\scripts\\zone.scr", "OnHover { r = 1; } OnEnter { bOpenTrigger = 0; }");
+        files.Add("levels\\multiplayer\\fz\\scripts\\zone.scr",
+                  "OnHover { r = 1; } OnEnter { bOpenTrigger = 0; }");
     }
 
     CHeapManager heap;

@@ -41,8 +41,8 @@ struct SMaker
 // The kinds register here as their classes come; a kind without a maker is known
 // but cannot be made yet.
 SMaker s_makers[] = {
-    {OBJECT_PERSON, MakePerson, false},  {OBJECT_MAGIC, nullptr, false},
-    {OBJECT_ITEM, MakeWorldItem, false}, // items on the ground
+    {OBJECT_PERSON, MakePerson, false},   {OBJECT_MAGIC, nullptr, false},
+    {OBJECT_ITEM, MakeWorldItem, false},  // items on the ground
     {OBJECT_TRIGGER, MakeTrigger, false}, // trigger zones and containers
     {OBJECT_DOOR, MakeDoor, false},
 };
