@@ -106,6 +106,8 @@ class CPerson final : public CAnimObject, public IRoleBearer
     void SetRouteType(int32_t type);
     // 1 when a follower far from its leader set out toward it.
     int32_t FollowLeader();
+    // 1 when a person shot at from afar set out toward the shooter.
+    int32_t ApproachShooter();
 
     // The party, on its leader (PersonParty.cpp): the free places left, -1 when
     // the party is full or no such person exists.
@@ -228,6 +230,8 @@ class CPerson final : public CAnimObject, public IRoleBearer
     // anyone else takes its route step.
     void RouteStep();
     void QueueRouteMove(int32_t x, int32_t y);
+    // A free cell drawn within r of (x, y); false when none came in 1000 draws.
+    bool DrawFreeCell(int32_t x, int32_t y, int32_t r, SCellPoint* out) const;
     void Die();
     // The body's cells that still carry its id leave the occupancy grid.
     void LeaveGrid();

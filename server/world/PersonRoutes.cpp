@@ -1,6 +1,7 @@
 // What a person nobody fights does with its time: it stays at home, looks around,
-// walks the cells of its route or wanders, with a random wait between moves; and a
-// party follower keeps near its leader.
+// walks the cells of its route or wanders, with a random wait between moves; a
+// party follower keeps near its leader, and a person shot at from afar walks
+// toward the shooter.
 #include "server/world/Person.h"
 
 #include "runtime/api/LocationMap.h"
@@ -24,6 +25,8 @@ constexpr int32_t MAX_CELL_DRAWS = 1000;
 constexpr int32_t DEFAULT_ROUTE_RADIUS = 13;
 // A follower farther than this from its leader walks up to it.
 constexpr int32_t FOLLOW_DISTANCE = 13;
+// A person shot at walks toward the shooter within this many cells of its way.
+constexpr int32_t SHOOTER_APPROACH_SPREAD = 10;
 // Shorter waits are no waits: the person moves on at once.
 constexpr int32_t MIN_ROUTE_DELAY = 500;
 
@@ -47,20 +50,49 @@ int32_t CPerson::IsCellFree(int32_t x, int32_t y) const
                                                                                                           : 0;
 }
 
-SCellPoint CPerson::FindFreeCellNear(int32_t x, int32_t y)
+bool CPerson::DrawFreeCell(int32_t x, int32_t y, int32_t r, SCellPoint* out) const
 {
-    const SCellPoint given{x, y};
-    if (g_pLocation == nullptr || g_pLocation->IsInside(x, y) == 0)
-        return given;
-    const int32_t r = m_routeRadius != 0 ? m_routeRadius : DEFAULT_ROUTE_RADIUS;
     for (int32_t draw = 0; draw < MAX_CELL_DRAWS; ++draw)
     {
         const int32_t cx = x + RandomRange(-r, r);
         const int32_t cy = y + RandomRange(-r, r);
         if (IsCellFree(cx, cy))
-            return SCellPoint{cx, cy};
+        {
+            *out = SCellPoint{cx, cy};
+            return true;
+        }
     }
-    return given;
+    return false;
+}
+
+SCellPoint CPerson::FindFreeCellNear(int32_t x, int32_t y)
+{
+    SCellPoint cell{x, y};
+    if (g_pLocation == nullptr || g_pLocation->IsInside(x, y) == 0)
+        return cell;
+    if (!DrawFreeCell(x, y, m_routeRadius != 0 ? m_routeRadius : DEFAULT_ROUTE_RADIUS, &cell))
+        return SCellPoint{x, y};
+    return cell;
+}
+
+int32_t CPerson::ApproachShooter()
+{
+    if (!m_actions.IsEmpty() || m_rangedAttackerId == -1 || !m_approachAttacker)
+        return 0;
+    const CPerson* shooter = FindById(m_rangedAttackerId);
+    if (shooter == nullptr || shooter->m_isZombie || shooter->m_hp <= 0)
+        return 0;
+    // A quarter of the way toward the shooter, give or take ten cells.
+    const int32_t x = m_cellX + (shooter->m_cellX - m_cellX) / 4;
+    const int32_t y = m_cellY + (shooter->m_cellY - m_cellY) / 4;
+    SCellPoint cell{};
+    const bool found = DrawFreeCell(x, y, SHOOTER_APPROACH_SPREAD, &cell);
+    // Walled in: it gives the approach up rather than draw again every frame.
+    m_approachAttacker = 0;
+    if (!found)
+        return 0;
+    QueueGoTo(cell.x, cell.y, false);
+    return 1;
 }
 
 int32_t CPerson::WaitOnRoute()

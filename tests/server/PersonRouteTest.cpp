@@ -1,7 +1,8 @@
 // A person nobody fights: its wait between moves, staying home and turning, the
 // route walked in order (a saved index of either side of it included), wanders to
-// free cells, a follower keeping up with its leader, and the party as its leader
-// keeps it (places, the role data's member words, leaving, the server's list).
+// free cells, a follower keeping up with its leader, the party as its leader keeps
+// it (places, the role data's member words, leaving, the server's list), a wrong's
+// turn of the tribes, and the walk toward a shooter.
 #include "PersonFixture.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -396,4 +397,43 @@ TEST_F(PersonRouteTest, AWrongTurnsTheTribeAgainstTheWrongdoersButAChildOnlyResu
     owner.OnAttackedBy(1, GOOD);
     EXPECT_EQ(g_pTribes->GetRelation(1, 0), VERY_EVIL);
     EXPECT_EQ(m_turns.m_suspendedActor, -1);
+}
+
+TEST_F(PersonRouteTest, APersonShotAtWalksAQuarterOfTheWayToTheShooterUnlessWalledIn)
+{
+    EnterWithRound({Placement("guard", 2, 6), Placement("guard", 18, 14)}, {});
+    CPerson& target = *Person(0);
+    CPerson& shooter = *Person(1);
+    const struct
+    {
+        int32_t shooterId, approach, shooterHp;
+        bool queued, walks;
+    } cases[] = {{-1, 1, 10, false, false}, {1, 0, 10, false, false}, {1, 1, 0, false, false},
+                 {7, 1, 10, false, false},  {1, 1, 10, true, false},  {1, 1, 10, false, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.shooterId << " " << c.approach << " " << c.shooterHp << " "
+                                        << c.queued);
+        target.m_actions.Clear();
+        if (c.queued)
+            target.m_actions.Push(AC_NONE, g_stayState, 0, 0);
+        target.m_rangedAttackerId = c.shooterId;
+        target.m_approachAttacker = c.approach;
+        shooter.m_hp = c.shooterHp;
+        EXPECT_EQ(target.ApproachShooter(), c.walks ? 1 : 0);
+        if (!c.walks)
+            continue;
+        EXPECT_EQ(target.m_approachAttacker, 0);
+        const std::pair<int32_t, int32_t> goal = TakeMove(target);
+        EXPECT_LE(std::abs(goal.first - (2 + 16 / 4)), 10);
+        EXPECT_LE(std::abs(goal.second - (6 + 8 / 4)), 10);
+        EXPECT_EQ(target.IsCellFree(goal.first, goal.second), 1);
+    }
+    // Nowhere free to go: it gives the approach up and queues nothing.
+    m_fake.m_location.Draw(std::vector<std::string>(16, std::string(20, '#')));
+    target.m_actions.Clear();
+    target.m_approachAttacker = 1;
+    EXPECT_EQ(target.ApproachShooter(), 0);
+    EXPECT_TRUE(target.m_actions.IsEmpty());
+    EXPECT_EQ(target.m_approachAttacker, 0);
 }
