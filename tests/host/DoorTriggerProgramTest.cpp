@@ -1,0 +1,86 @@
+// The demo's gate and the east room's trigger zone in the real programs: shut at the
+// start, the gate blocks the door gap's sub-cells; the hero walks up to it and
+// uses it, its script speaks and the gap is free; a walk then enters the east
+// room, whose script speaks; entering the level again finds
+// the gate open from the level cache, and a second use shuts it.
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+using testing_support::CTempDir;
+using testing_support::RunProcess;
+using testing_support::SProcessOptions;
+
+const std::string SHUT = "headless_cell 8 6: walking blocked, sight blocked\n";
+const std::string FREE = "headless_cell 8 6: free\n";
+// The terminal shows the script's text in UTF-8.
+const std::string CREAK = reinterpret_cast<const char*>(u8"Ворота скрипят");
+const std::string EAST_ROOM = reinterpret_cast<const char*>(u8"Вы вошли в восточную комнату");
+
+testing_support::SProcessResult RunDemo(const CTempDir& dir, const std::string& input,
+                                        std::vector<SProcessOptions::SInputStep> steps)
+{
+    testing_support::CopyDemoGame(dir, "gv_is_multiplayer 0\n");
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    options.timeoutMs = 60000;
+    // Senses off: the bandit starts no fight that would stop the walks.
+    options.input = "ai_see 0\ngv_in_game 1\nd_location demo\nsingle_start\n" + input;
+    options.inputSteps = std::move(steps);
+    return RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+}
+
+// Each line in order, from the start of the output.
+void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines)
+{
+    std::size_t at = 0;
+    for (const std::string& line : lines)
+    {
+        const std::size_t next = out.find(line, at);
+        ASSERT_NE(next, std::string::npos) << "after " << at << ": " << line << "\n" << out;
+        at = next + line.size();
+    }
+}
+} // namespace
+
+TEST(DoorTriggerProgramTest, TheHeroOpensTheGateAndWalksIntoTheEastRoomWhoseScriptSpeaks)
+{
+    CTempDir dir;
+    // The first click waits for the game's first frame; the hero walks up to the
+    // shut gate, at cell 7,6, and uses it from there.
+    const auto result = RunDemo(dir, "headless_click 90 58\n", {
+                                         {"Headless client: joined the game as client 0", 1, "headless_cell 8 6\n"},
+                                         {" at cell 7,6\n", 1, "headless_use gate\n", 1000},
+                                         {"Headless client: door ", 2, "headless_cell 8 6\nheadless_click 138 49\n"},
+                                         {EAST_ROOM, 1, "headless_use gate\n"},
+                                         {"Headless client: door ", 3, "headless_cell 8 6\nexit\n"},
+                                     });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    ExpectInOrder(out, {SHUT, CREAK, FREE, EAST_ROOM, CREAK, SHUT});
+    // The walk up to the shut gate never reached the room.
+    EXPECT_GT(out.find(EAST_ROOM), out.find(CREAK)) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+TEST(DoorTriggerProgramTest, TheHeroOpensTheGateWhichStaysOpenInTheLevelCacheAndShutsItAgain)
+{
+    CTempDir dir;
+    // The client prints each door it sees when it joins and each change of one.
+    const auto result = RunDemo(dir, "", {
+                                         {"Headless client: joined the game as client 0", 1,
+                                          "headless_cell 8 6\nheadless_use gate\n"},
+                                         {"Headless client: door ", 2, "headless_cell 8 6\nmap demo\n"},
+                                         {"Headless client: joined the game as client 0", 2,
+                                          "headless_cell 8 6\nheadless_use gate\n"},
+                                         {"Headless client: door ", 4, "headless_cell 8 6\nexit\n"},
+                                     });
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    ExpectInOrder(result.output, {SHUT, CREAK, FREE, "joined the game", FREE, CREAK, SHUT});
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
