@@ -1,7 +1,7 @@
 // The demo's gate and the east room's trigger zone in the real programs: shut at the
-// start, the gate blocks the door gap's sub-cells; the hero walks up to it and
-// uses it, its script speaks and the gap is free; a walk then enters the east
-// room, whose script speaks; entering the level again finds
+// start, the gate blocks the door gap's sub-cells, so no walk enters the east
+// room; the hero uses it, its script speaks and the gap is free; a walk then
+// enters the room, whose script speaks; entering the level again finds
 // the gate open from the level cache, and a second use shuts it.
 #include "TestSupport.h"
 
@@ -48,22 +48,24 @@ void ExpectInOrder(const std::string& out, const std::vector<std::string>& lines
 }
 } // namespace
 
-TEST(DoorTriggerProgramTest, TheHeroOpensTheGateAndWalksIntoTheEastRoomWhoseScriptSpeaks)
+TEST(DoorTriggerProgramTest, TheShutGateKeepsTheHeroOutOfTheEastRoomWhoseScriptSpeaksOnceItIsOpen)
 {
     CTempDir dir;
-    // The first click waits for the game's first frame; the hero walks up to the
-    // shut gate, at cell 7,6, and uses it from there.
-    const auto result = RunDemo(dir, "headless_click 90 58\n", {
-                                         {"Headless client: joined the game as client 0", 1, "headless_cell 8 6\n"},
-                                         {" at cell 7,6\n", 1, "headless_use gate\n", 1000},
-                                         {"Headless client: door ", 2, "headless_cell 8 6\nheadless_click 138 49\n"},
-                                         {EAST_ROOM, 1, "headless_use gate\n"},
-                                         {"Headless client: door ", 3, "headless_cell 8 6\nexit\n"},
-                                     });
+    // The first click, into the east room, waits for the game's first frame and
+    // finds no way through the shut gate; the use of the gate walks the hero to
+    // its approach cell.
+    const auto result = RunDemo(dir, "headless_click 138 49\n",
+                                {
+                                    {"Headless client: joined the game as client 0", 1,
+                                     "headless_cell 8 6\nheadless_use gate\n", 3000},
+                                    {"Headless client: door ", 2, "headless_cell 8 6\nheadless_click 138 49\n"},
+                                    {EAST_ROOM, 1, "headless_use gate\n"},
+                                    {"Headless client: door ", 3, "headless_cell 8 6\nexit\n"},
+                                });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     const std::string& out = result.output;
     ExpectInOrder(out, {SHUT, CREAK, FREE, EAST_ROOM, CREAK, SHUT});
-    // The walk up to the shut gate never reached the room.
+    // The walk before the gate opened never reached the room.
     EXPECT_GT(out.find(EAST_ROOM), out.find(CREAK)) << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
