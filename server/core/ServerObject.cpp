@@ -1,6 +1,7 @@
 // The world-object base and its client effect helper.
 #include "server/core/ServerObject.h"
 
+#include "runtime/Script.h"
 #include "server/core/ServerGlobals.h"
 
 #include <cstring>
@@ -24,6 +25,20 @@ void CServerObject::ReadFromLevel(CScript*, int32_t) {}
 void CServerObject::EnterTBMode() {}
 void CServerObject::EnterRTMode() {}
 void CServerObject::StartTurn() {}
+
+void CServerObject::ReadLevelEntry(CScript* script, const std::function<void(const char* key)>& readKey)
+{
+    m_techName = script->GetQuotedString('"');
+    script->ExpectToken("{");
+    char token[CScript::BUFFER_SIZE];
+    for (;;)
+    {
+        script->GetToken(token, 0);
+        if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
+            return;
+        readKey(token);
+    }
+}
 
 void CServerObject::SendClientFx(int32_t value)
 {

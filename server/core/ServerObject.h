@@ -7,6 +7,7 @@
 #include "runtime/api/Records.h"
 
 #include <cstdint>
+#include <functional>
 
 class CMemStream;
 class CScript;
@@ -36,6 +37,13 @@ class CServerObject
 
     bool IsPerson() const { return (m_state.m_type & 2) != 0; }
 
+  protected:
+    // A level entry's body, `"<technical name>" { <key> <value>... }`: the name
+    // becomes the technical name, and each key up to the closing brace (or the
+    // script's end) goes to readKey, which reads its value.
+    void ReadLevelEntry(CScript* script, const std::function<void(const char* key)>& readKey);
+
+  public:
     SObjectState m_state;
     int32_t m_nameId = -1;
     int32_t m_nameKind = -1; // 0 level file, 1 pending-person record, 2 dynamic tech names

@@ -48,27 +48,22 @@ CDoor* CDoor::FromObject(CServerObject* object)
 void CDoor::ReadFromLevel(CScript* script, int32_t id)
 {
     m_state.m_id = id;
-    m_techName = script->GetQuotedString('"');
-    script->ExpectToken("{");
-    char token[CScript::BUFFER_SIZE];
-    for (;;)
+    const auto readKey = [&](const char* key)
     {
-        script->GetToken(token, 0);
-        if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
-            break;
-        if (std::strcmp(token, "literary_name_open") == 0)
+        if (std::strcmp(key, "literary_name_open") == 0)
             m_state.m_values[0] = script->GetInt();
-        else if (std::strcmp(token, "literary_name_close") == 0)
+        else if (std::strcmp(key, "literary_name_close") == 0)
             m_state.m_values[1] = script->GetInt();
-        else if (std::strcmp(token, "script_name") == 0)
+        else if (std::strcmp(key, "script_name") == 0)
             m_scriptName = script->GetQuotedString('"');
-        else if (std::strcmp(token, "cells_name") == 0)
+        else if (std::strcmp(key, "cells_name") == 0)
             m_cellsName = script->GetQuotedString('"');
-        else if (std::strcmp(token, "is_opened") == 0)
+        else if (std::strcmp(key, "is_opened") == 0)
             m_state.m_animation = script->GetInt();
-        else if (std::strcmp(token, "is_inversed") == 0)
+        else if (std::strcmp(key, "is_inversed") == 0)
             m_state.m_direction = script->GetInt();
-    }
+    };
+    ReadLevelEntry(script, readKey);
     Init();
 }
 

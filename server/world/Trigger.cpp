@@ -90,38 +90,33 @@ int32_t CTrigger::FillContainer() const
 void CTrigger::ReadFromLevel(CScript* script, int32_t id)
 {
     m_state.m_id = id;
-    m_techName = script->GetQuotedString('"');
-    script->ExpectToken("{");
-    char token[CScript::BUFFER_SIZE];
-    for (;;)
+    const auto readKey = [&](const char* key)
     {
-        script->GetToken(token, 0);
-        if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
-            break;
-        if (std::strcmp(token, "literary_name") == 0)
+        if (std::strcmp(key, "literary_name") == 0)
             m_state.m_values[0] = script->GetInt();
-        else if (std::strcmp(token, "script_name") == 0)
+        else if (std::strcmp(key, "script_name") == 0)
             m_scriptName = script->GetQuotedString('"');
-        else if (std::strcmp(token, "inv_name") == 0)
+        else if (std::strcmp(key, "inv_name") == 0)
             m_inventoryName = script->GetQuotedString('"');
-        else if (std::strcmp(token, "cells_name") == 0)
+        else if (std::strcmp(key, "cells_name") == 0)
             m_cellsName = script->GetQuotedString('"');
-        else if (std::strcmp(token, "is_active") == 0)
+        else if (std::strcmp(key, "is_active") == 0)
         {
             if (script->GetInt() != 0)
                 m_state.m_type |= TRIGGER_ACTIVE;
         }
-        else if (std::strcmp(token, "is_visible") == 0)
+        else if (std::strcmp(key, "is_visible") == 0)
         {
             if (script->GetInt() != 0)
                 m_state.m_type |= TRIGGER_VISIBLE;
         }
-        else if (std::strcmp(token, "is_transition") == 0)
+        else if (std::strcmp(key, "is_transition") == 0)
         {
             if (script->GetInt() != 0)
                 m_state.m_type |= TRIGGER_TRANSITION;
         }
-    }
+    };
+    ReadLevelEntry(script, readKey);
     if (m_inventoryName.m_length != 0)
         m_state.m_inventoryId = FillContainer();
     Bind();

@@ -16,19 +16,14 @@ class CLevelObject final : public CServerObject
   public:
     void ReadFromLevel(CScript* script, int32_t) override
     {
-        m_techName = script->GetQuotedString('"');
-        script->ExpectToken("{");
-        char token[CScript::BUFFER_SIZE];
-        for (;;)
+        const auto readKey = [&](const char* key)
         {
-            script->GetToken(token, 0);
-            if (token[0] == '}' || (script->AtEnd() && token[0] == '\0'))
-                return;
-            if (std::strcmp(token, "value") == 0)
+            if (std::strcmp(key, "value") == 0)
                 m_state.m_values[0] = script->GetInt();
-            else if (std::strcmp(token, "x") == 0)
+            else if (std::strcmp(key, "x") == 0)
                 m_state.m_x = script->GetInt();
-        }
+        };
+        ReadLevelEntry(script, readKey);
     }
     void Save(CMemStream* stream) override
     {

@@ -349,7 +349,9 @@ TEST_F(RoleSystemTest, ARunOfRecordsTakesTheLowestFreePlacesAsSingleAppendsWould
         {
             ASSERT_EQ(run.IsUsed(place), single.IsUsed(place)) << place;
             if (run.IsUsed(place))
+            {
                 EXPECT_EQ(run.GetObject(place).m_value, single.GetObject(place).m_value) << place;
+            }
         }
     }
 }
