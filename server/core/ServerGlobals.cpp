@@ -3,6 +3,7 @@
 #include "server/core/ServerGlobals.h"
 
 #include "runtime/api/CmdSystem.h"
+#include "server/core/GameServer.h"
 
 SEngineApi* g_pEngine = nullptr;
 CLocationMap* g_pLocation = nullptr;
@@ -26,4 +27,9 @@ void ExecuteServerLine(const char* line, int32_t priority)
 {
     if (g_pCmdSystem != nullptr)
         g_pCmdSystem->ExecuteCmd(line, priority);
+}
+
+bool IsTurnBasedNow()
+{
+    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
 }

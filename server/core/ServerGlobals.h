@@ -21,6 +21,8 @@ extern CNameTable* g_pRecipeSmith;
 extern CItemSpecials* g_pItemSpecials;
 
 extern CGameServer* g_pGameServer;
+// Whether the level plays in turns now; real time while there is no server.
+bool IsTurnBasedNow();
 // The host timer's milliseconds at the current server frame: "now" for the world.
 extern uint32_t g_frameTime;
 

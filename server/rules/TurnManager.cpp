@@ -161,7 +161,7 @@ void CTurnManager::Update()
         m_turnStart = g_frameTime;
     // The limit holds in every game, single player or not: one computer person
     // that never decides would stop every player. With a spell in flight it waits.
-    const bool turnBased = g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
+    const bool turnBased = IsTurnBasedNow();
     if (turnBased && static_cast<int32_t>(g_frameTime - m_turnStart) > static_cast<int32_t>(TURN_LIMIT_MS) &&
         !MagicActive() && IsLimited())
     {

@@ -21,11 +21,6 @@
 
 namespace
 {
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
-
 int32_t ReadInt(const CCVar* var)
 {
     return var != nullptr ? var->m_nValue : 0;

@@ -19,10 +19,6 @@ constexpr int64_t MAX_COST_CAP = int64_t(1) << 20;
 constexpr float TWELFTH = 1.0f / 12.0f;
 constexpr float NINTH = 1.0f / 9.0f;
 
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
 
 // RoundToInt (d / v): the whole frames of one axis of a segment; false when they
 // do not fit (a speed far too small for the distance).

@@ -34,10 +34,6 @@ bool IsClipEnabled()
     return gv_clip_path_calc != nullptr && gv_clip_path_calc->m_nValue != 0;
 }
 
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
 
 } // namespace
 

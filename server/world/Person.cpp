@@ -30,11 +30,6 @@ int32_t ReadInt(const CCVar* var, int32_t otherwise = 0)
     return var != nullptr ? var->m_nValue : otherwise;
 }
 
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
-
 // The frame time has reached, or passed, t (wrap-safe on the host's unsigned
 // milliseconds).
 bool HasReached(uint32_t t)

@@ -29,10 +29,6 @@ int32_t GridDistance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return std::max(dx, dy) + (3 * std::min(dx, dy)) / 8;
 }
 
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
 } // namespace
 
 void CPersonActions::Bind(CPerson* owner)

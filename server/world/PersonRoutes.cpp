@@ -30,10 +30,6 @@ constexpr int32_t SHOOTER_APPROACH_SPREAD = 10;
 // Shorter waits are no waits: the person moves on at once.
 constexpr int32_t MIN_ROUTE_DELAY = 500;
 
-bool IsTurnBasedNow()
-{
-    return g_pGameServer != nullptr && g_pGameServer->IsTurnBased() != 0;
-}
 
 int32_t Distance(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
