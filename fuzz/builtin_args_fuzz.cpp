@@ -4,6 +4,7 @@
 // byte 1 the argument count (up to 9); each argument is a type byte (int, DWORD,
 // float, text, a text never set) and its value: 4 bytes, or a length byte and at
 // most that many text bytes.
+#include "ScriptWorldFuzz.h"
 #include "ServerItemFuzz.h"
 #include "runtime/PairArray.h"
 #include "runtime/api/CmdSystem.h"
@@ -21,50 +22,8 @@
 
 namespace
 {
-class CDiscardingCmdSystem final : public CCmdSystem
-{
-  public:
-    int32_t RegisterVariable(const char*, CCVar*) override { return 0; }
-    int32_t RegisterCommand(const char*, PFN_CmdHandler, uint32_t) override { return 0; }
-    const char* Complete(const char*, int32_t) override { return nullptr; }
-    void ExecFile(const char*) override {}
-    int32_t ExecuteCmd(const char*, int32_t) override { return 0; }
-};
-
-class CNamedObject final : public CServerObject
-{
-  public:
-    void Update() override {}
-    void Release() override {}
-};
-
-// The object of the name, made again when a call took it away.
-void Ensure(CGameServer& server, const char* name, int32_t type)
-{
-    CObjectTable& objects = server.Objects();
-    for (int32_t id = objects.First(); id >= 0; id = objects.Next(id))
-        if (std::strcmp(objects.Get(id)->m_techName.c_str(), name) == 0 && objects.Get(id)->m_isZombie == 0)
-            return;
-    const int32_t id = objects.AllocId();
-    if (id < 0)
-        return;
-    CServerObject* object = nullptr;
-    if (type == OBJECT_PERSON)
-    {
-        auto* person = new CPerson;
-        person->m_hp = 10;
-        person->m_state.m_extraInventoryId = g_pItemManager->CreateInventory();
-        object = person;
-    }
-    else
-        object = new CNamedObject;
-    object->m_state.m_id = id;
-    object->m_state.m_type = type;
-    object->m_techName.Assign(name);
-    object->m_state.m_inventoryId = g_pItemManager->CreateInventory();
-    if (!objects.Register(id, object))
-        delete object;
-}
+using scriptworld::CDiscardingCmdSystem;
+using scriptworld::Ensure;
 
 std::vector<uint32_t> Ids()
 {
