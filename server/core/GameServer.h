@@ -25,6 +25,7 @@
 
 class CMagicObject;
 class CPerson;
+enum ERelation : int32_t;
 
 class CGameServer final : public IGameServer
 {
@@ -56,6 +57,12 @@ class CGameServer final : public IGameServer
     void AddMagicInFlight(int32_t delta) { m_magicInFlight += delta; }
     // Every object opens a new turn (the turn manager, at each round's start).
     void StartObjectTurns();
+    // The persons the scanner sees or hears now, in ascending ids, into its seen
+    // list (Perception.cpp); a hostile one requests turn-based mode.
+    void ScanForEnemies(CPerson* scanner);
+    // The scanner's tribe's relation toward the other's; hostile ones request
+    // turn-based mode for this frame.
+    ERelation CheckHostility(CPerson* scanner, CPerson* other);
 
     const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
     int32_t GetPartyLevel() const { return m_partyLevel; }

@@ -133,11 +133,6 @@ void CGameServer::SetTurnBased(int32_t force)
         g_pTurnManager->Stop();
 }
 
-void CGameServer::StartObjectTurns()
-{
-    m_objects.ForEach([](CServerObject& object) { object.StartTurn(); });
-}
-
 void CGameServer::EnterRealTime()
 {
     g_walkAnimation = 5;
