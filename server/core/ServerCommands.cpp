@@ -9,6 +9,7 @@
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/StringTables.h"
 #include "server/core/ClientCalls.h"
+#include "server/core/CommandHandlers.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/world/PathFinder.h"
@@ -122,6 +123,7 @@ void Cmd_AddPerson(CArgList*)
 }
 
 constexpr SServerCommand kCommands[] = {
+    {"use_all_magic", servercmd::UseAllMagic, CVAR_SERVER},
     {"set_tb_mode", Cmd_SetTbMode, CVAR_SERVER},
     {"game_save", Cmd_GameSave, CVAR_SERVER},
     {"add_person", Cmd_AddPerson, CVAR_SERVER},

@@ -65,9 +65,11 @@ void RecordDebugPrint(const char* format, ...)
 }
 } // namespace
 
-int32_t CRecordingCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler, uint32_t)
+int32_t CRecordingCmdSystem::RegisterCommand(const char* name, PFN_CmdHandler handler, uint32_t flags)
 {
     m_commands.emplace_back(name);
+    m_commandFlags.push_back(flags);
+    m_handlers[name] = handler;
     return static_cast<int32_t>(m_commands.size());
 }
 

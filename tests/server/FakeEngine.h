@@ -47,17 +47,20 @@ class CFakeCVarManager final : public CCVarManager
 };
 
 // Records every line with its priority; priority 2 throws as the host's does.
+// Registered commands keep their order, flags and handlers, for a test to run.
 class CRecordingCmdSystem final : public CCmdSystem
 {
   public:
     int32_t RegisterVariable(const char*, CCVar*) override { return 0; }
-    int32_t RegisterCommand(const char* name, PFN_CmdHandler, uint32_t) override;
+    int32_t RegisterCommand(const char* name, PFN_CmdHandler handler, uint32_t flags) override;
     const char* Complete(const char*, int32_t) override { return nullptr; }
     void ExecFile(const char*) override {}
     int32_t ExecuteCmd(const char* line, int32_t priority) override;
 
     std::vector<std::pair<std::string, int32_t>> m_lines;
     std::vector<std::string> m_commands;
+    std::vector<uint32_t> m_commandFlags;
+    std::map<std::string, PFN_CmdHandler> m_handlers;
 };
 
 // A start information a test fills directly.
