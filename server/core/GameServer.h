@@ -22,6 +22,7 @@
 #include "server/core/ObjectTable.h"
 #include "server/core/Party.h"
 #include "server/core/PendingPersons.h"
+#include "server/core/PersonBuckets.h"
 
 class CMagicObject;
 class CPerson;
@@ -46,6 +47,7 @@ class CGameServer final : public IGameServer
     CParty& Party() { return m_party; }
     CPendingPersons& PendingPersons() { return m_pendingPersons; }
     CNameTable& DynamicTechNames() { return m_dynamicTechNames; }
+    CPersonBuckets& PersonBuckets() { return m_personBuckets; }
 
     // Turn-based reconcile: with force the mode is entered at once; otherwise the
     // frame's request decides.
@@ -63,6 +65,9 @@ class CGameServer final : public IGameServer
     // The scanner's tribe's relation toward the other's; hostile ones request
     // turn-based mode for this frame.
     ERelation CheckHostility(CPerson* scanner, CPerson* other);
+    // The same scan over every object of the table, without the buckets: the
+    // reference the bucket scan is held to.
+    void ScanForEnemiesAllPairs(CPerson* scanner);
 
     const int32_t* GetLastGlobalMapTarget() const { return m_lastGlobalMapTarget; }
     int32_t GetPartyLevel() const { return m_partyLevel; }
@@ -264,6 +269,7 @@ class CGameServer final : public IGameServer
     CFreeCellSearch m_freeCells{m_objects};
     CParty m_party{m_objects};
     CPendingPersons m_pendingPersons;
+    CPersonBuckets m_personBuckets{m_objects};
 
     // Init has run; the turn-based request of the current frame and the mode.
     int32_t m_initialised = 0;

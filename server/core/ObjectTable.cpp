@@ -13,7 +13,12 @@ bool CObjectTable::Register(int32_t id, CServerObject* object)
 {
     if (object == nullptr || id < 0 || id >= CIdAllocator::ID_COUNT || m_objects.IsUsed(id))
         return false;
-    return m_objects.Put(id, object);
+    if (!m_objects.Put(id, object))
+        return false;
+    for (IObjectRemovalListener* listener : m_listeners)
+        if (listener != nullptr)
+            listener->OnObjectAdded(id, object);
+    return true;
 }
 
 void CObjectTable::QueueRemoval(int32_t id)

@@ -11,11 +11,17 @@
 #include <cstdint>
 
 // Told of each object that leaves the table, before its id can be handed out
-// again, so that nothing answers for a new object from an old one's record.
+// again, so that nothing answers for a new object from an old one's record; and,
+// for the parts that index the objects, of each object that enters it.
 class IObjectRemovalListener
 {
   public:
     virtual void OnObjectRemoved(int32_t id) = 0;
+    virtual void OnObjectAdded(int32_t id, CServerObject* object)
+    {
+        (void)id;
+        (void)object;
+    }
 
   protected:
     ~IObjectRemovalListener() = default;

@@ -148,6 +148,8 @@ void CAnimObject::SetCell(int32_t x, int32_t y, int32_t direction)
     m_fineDirections = 0;
     SetState(g_stayState, 0, 0);
     ComputeAndMarkCells();
+    if (g_pGameServer != nullptr)
+        g_pGameServer->PersonBuckets().OnCellChanged(this);
 }
 
 // --- body cells ---

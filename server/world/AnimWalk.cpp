@@ -251,6 +251,8 @@ int32_t CAnimObject::MoveStep()
         m_cellY = m_nextCellY;
         UnmarkCells();
         ComputeAndMarkCells();
+        if (g_pGameServer != nullptr)
+            g_pGameServer->PersonBuckets().OnCellChanged(this);
     }
     m_nextCellX = static_cast<int32_t>(m_posX * TWELFTH);
     m_nextCellY = static_cast<int32_t>(m_posY * NINTH);

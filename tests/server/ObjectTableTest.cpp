@@ -268,7 +268,8 @@ TEST_F(ServerTest, TheTableAnnouncesEachRemovalToItsListeners)
     int added = 0;
     for (CRecordingListener& entry : many)
         added += Server().Objects().AddListener(&entry) ? 1 : 0;
-    EXPECT_EQ(added, CObjectTable::MAX_LISTENERS - 1); // the rules object holds one place
+    // The rules object and the person buckets hold a place each.
+    EXPECT_EQ(added, CObjectTable::MAX_LISTENERS - 2);
     for (CRecordingListener& entry : many)
         Server().Objects().RemoveListener(&entry);
 }
