@@ -141,7 +141,8 @@ void CGameServer::OnClientEvent(int32_t client, int32_t type, int32_t a, int32_t
     case CEVENT_ITEM_CAST_AT_OBJECT:
     case CEVENT_CAST_AT_POINT:
     case CEVENT_CAST_AT_OBJECT:
-        return RequestCast(client, a, b, c, type);
+        RequestCast(client, a, b, c, type);
+        return;
     case CEVENT_USE_ITEM:
         return OnUseItem(event);
     case CEVENT_CANCEL:

@@ -148,8 +148,11 @@ class CGameServer final : public IGameServer
     // Every client whose person's main inventory is inventoryId watches
     // toInventoryId as its second container.
     void SetClientFieldForInventory(int32_t inventoryId, int32_t toInventoryId);
-    // Client requests whose work belongs to the casting, trade and item-use parts.
-    void RequestCast(int32_t client, int32_t a, int32_t b, int32_t c, int32_t type);
+    // A client's cast (events 8 to 11, CastRequest.cpp): 1 when the spell was
+    // launched; 0 for a refusal, told to the player, or a request the world does
+    // not bear out, told to nobody.
+    int32_t RequestCast(int32_t client, int32_t a, int32_t b, int32_t c, int32_t type);
+    // Client requests whose work belongs to the trade and item-use parts.
     void RunTradeService(int32_t client, int32_t service, int32_t price);
     void TakeOffAndPay(int32_t client, int32_t itemId, int32_t price);
     void PrepareItemUse(int32_t client, int32_t itemId);

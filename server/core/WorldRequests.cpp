@@ -1,5 +1,5 @@
 // Requests of the clients and helpers of the world whose work belongs to the
-// casting, trade, item-use and placement parts: today they change nothing.
+// magic launch, trade, item-use and placement parts: today they change nothing.
 #include "server/core/GameServer.h"
 
 SCellPoint CGameServer::FindSpawnCell(int32_t x, int32_t y)
@@ -15,8 +15,6 @@ CMagicObject* CGameServer::CastMagic(const char*, CPerson*, CServerObject*, int3
 {
     return nullptr;
 }
-
-void CGameServer::RequestCast(int32_t, int32_t, int32_t, int32_t, int32_t) {}
 
 void CGameServer::RunTradeService(int32_t, int32_t, int32_t) {}
 
