@@ -1,7 +1,9 @@
 // The headless stand-in for the client library: it binds like the real one, prints
 // console output on the terminal and takes console lines typed there.
+#include "client/HeadlessCast.h"
 #include "client/HeadlessData.h"
 #include "client/HeadlessDialog.h"
+#include "client/HeadlessEvents.h"
 #include "client/HeadlessGame.h"
 #include "client/HeadlessInput.h"
 #include "client/HeadlessInventory.h"
@@ -199,6 +201,8 @@ void Client_Init()
     RegisterHeadlessDialogCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
     RegisterHeadlessInventoryCommands(s_pEngine);
+    RegisterHeadlessCastCommands(s_pEngine);
+    RegisterHeadlessEventCommands(s_pEngine);
 }
 
 void Client_Shutdown()

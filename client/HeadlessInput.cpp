@@ -285,6 +285,16 @@ void HeadlessInputJoined()
     s_waitingTransfers.clear();
 }
 
+void HeadlessQueueInputEvent(const SInputEvent& event)
+{
+    Queue(event);
+}
+
+bool HeadlessInputHasJoined()
+{
+    return s_joined;
+}
+
 int32_t HeadlessInputPersonId()
 {
     return s_personId;

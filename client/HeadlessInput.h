@@ -13,6 +13,11 @@
 struct SEngineApi;
 
 void RegisterHeadlessInputCommands(SEngineApi* engine);
+// An input event of another command: sent once the client has joined a game,
+// as the events of these commands are.
+void HeadlessQueueInputEvent(const SInputEvent& event);
+// Whether the client has joined a game and knows its objects.
+bool HeadlessInputHasJoined();
 
 // A game status begins a join: events typed from now on wait for its first frame.
 void HeadlessInputJoinStarted();

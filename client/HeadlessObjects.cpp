@@ -1,6 +1,7 @@
 // "headless_objects": every object of the client's game state as the host last sent
-// it. A person's resource is named through the person data (engine word 38); the
-// objects come from the game object of the client table (engine word 51).
+// it. A person's resource is named through the person data (engine word 38), a
+// magic effect's spell through the magic data (word 39); the objects come from the
+// game object of the client table (engine word 51).
 #include "client/HeadlessObjects.h"
 
 #include "client/HeadlessServices.h"
@@ -9,8 +10,10 @@
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/IPersonData.h"
+#include "runtime/api/MagicDataContainer.h"
 
 #include <cstdio>
+#include <string>
 
 namespace
 {
@@ -27,6 +30,17 @@ const char* ResourceName(const SObjectState& state)
         return "";
     const char* name = data->GetTechName(state.m_hSprite);
     return name != nullptr ? name : "";
+}
+
+// A person by its resource, a magic effect as "magic <tech name>" of the spell id
+// in its first value (the magic data's, engine word 39); nothing for other kinds.
+std::string ObjectName(const SObjectState& state)
+{
+    if ((state.m_type & 0x3e) != OBJECT_MAGIC)
+        return ResourceName(state);
+    CMagicDataContainer* magic = s_pEngine->m_pMagicData;
+    const char* name = magic != nullptr ? magic->GetTechName(state.m_values[0]) : nullptr;
+    return std::string("magic ") + (name != nullptr ? name : "?");
 }
 
 void Cmd_Objects(CArgList*)
@@ -47,8 +61,8 @@ void Cmd_Objects(CArgList*)
         std::snprintf(line, sizeof(line),
                       "headless_objects: %d type 0x%x \"%s\" at %d %d animation %d direction %d "
                       "values %d %d %d %d %d cell %d,%d",
-                      state->m_id, static_cast<unsigned>(state->m_type), ResourceName(*state), state->m_x,
-                      state->m_y, state->m_animation, state->m_direction, state->m_values[0],
+                      state->m_id, static_cast<unsigned>(state->m_type), ObjectName(*state).c_str(),
+                      state->m_x, state->m_y, state->m_animation, state->m_direction, state->m_values[0],
                       state->m_values[1], state->m_values[2], state->m_values[3], state->m_values[4],
                       state->m_x / CELL_WIDTH, state->m_y / CELL_HEIGHT);
         RecordEvent("%s", line);

@@ -29,6 +29,7 @@ struct SHeadlessRecord
     int m_inputUpdates = 0;             // CInput::Update, one a frame
     std::vector<std::string> m_printed; // console lines, Windows-1251 as received
     std::vector<std::string> m_events;  // calls on the client objects, in order (the latest ones)
+    std::size_t m_eventsDropped = 0;    // the oldest calls no longer in m_events
     std::vector<std::string> m_sounds;  // names by handle
     SEngineApi* m_pEngine = nullptr;
     int m_joinedClient = -1; // the client number of the first frame after a game status

@@ -27,7 +27,10 @@ void RecordEvent(const char* format, ...)
     // record is full, so a long run keeps its recent calls in bounded memory.
     std::vector<std::string>& events = Record().m_events;
     if (events.size() >= MAX_RECORDED_EVENTS)
+    {
         events.erase(events.begin(), events.begin() + MAX_RECORDED_EVENTS / 2);
+        Record().m_eventsDropped += MAX_RECORDED_EVENTS / 2;
+    }
     events.emplace_back(text);
 }
 

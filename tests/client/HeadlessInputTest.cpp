@@ -1,5 +1,6 @@
-// The headless client's input commands: the events they queue, their refusals, the
-// wait for the first frame of a game, and the line on the own person's cell.
+// The headless client's input commands: the events they queue (casts among them),
+// their refusals, the wait for the first frame of a game, the line on the own
+// person's cell, and the calls recorded since the last look at them.
 #include "../server/FakeLocation.h"
 #include "CountingManager.h"
 #include "client/HeadlessRecord.h"
@@ -7,6 +8,8 @@
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/IPersonData.h"
+#include "runtime/api/MagicDataContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 
 extern "C" void GetClientAPI(SEngineApi* engine, SClientApi* table);
 extern "C" SHeadlessRecord* GetHeadlessRecord();
@@ -281,3 +285,135 @@ TEST_F(HeadlessInputTest, TakeAllMovesBetweenInventoriesAndHeroIsTheOwnPersonsMa
     }
 }
 } // namespace
+
+namespace
+{
+// Two spells of ids 3 and 9, and no other.
+class CTwoSpells final : public CMagicDataContainer
+{
+  public:
+    CTwoSpells()
+    {
+        m_fire.m_techId = 3;
+        m_light.m_techId = 9;
+    }
+    const char* FindBySchool(int32_t, int32_t) override { return nullptr; }
+    SMagicRecord* GetMagic(const char* name) override
+    {
+        const std::string n = name != nullptr ? name : "";
+        return n == "fire" ? &m_fire : n == "light" ? &m_light : nullptr;
+    }
+    SMagicRecord* AcquireMagic(int32_t) override { return nullptr; }
+    void ReleaseMagic(const char*) override {}
+    const char* GetTechName(int32_t id) override { return id == 3 ? "fire" : id == 9 ? "light" : nullptr; }
+    const char* GetVisibilityName(const char*) override { return nullptr; }
+    SMagicRecord* FindMagic(const char* name) override { return GetMagic(name); }
+    const char* GetLitName(const char*) override { return nullptr; }
+    const char* GetDescription(const char*) override { return nullptr; }
+
+    SMagicRecord m_fire{};
+    SMagicRecord m_light{};
+};
+
+// Resources 0 "guard" and 1 "bandit".
+class CTwoResources final : public IPersonData
+{
+  public:
+    void LoadSoundShader(SPersonData*) override {}
+    void MarkAllForReload() override {}
+    const char* GetTechName(int32_t id) override { return id == 0 ? "guard" : id == 1 ? "bandit" : nullptr; }
+    SPersonData* AcquireHero(SWearDesc*, uint32_t*) override { return nullptr; }
+    SPersonData* AcquirePerson(const char*, int32_t*) override { return nullptr; }
+    SPersonData* AcquirePersonById(int32_t) override { return nullptr; }
+    void ReleasePersonById(int32_t) override {}
+    void ReleasePerson(const char*) override {}
+    void ReleaseAll() override {}
+};
+} // namespace
+
+TEST_F(HeadlessInputTest, ACastNamesItsSpellAndAPersonByResourceOrAPointAndTheListingNamesEffects)
+{
+    CTwoSpells magic;
+    CTwoResources persons;
+    m_engine.m_pMagicData = &magic;
+    m_engine.m_pPersonData = &persons;
+    s_pTable = &m_table;
+    m_engine.m_pfnGetClientApi = [] { return s_pTable; };
+    // Typed before the join, a cast at an id or a point waits; a name finds no one.
+    m_commands.Run("headless_cast", "fire 7");
+    EXPECT_NE(m_commands.Run("headless_cast", "fire bandit").find("no person \"bandit\""), std::string::npos);
+    Join(0);
+    EXPECT_TRUE(Same(Next(), SInputEvent{11, 7, 0, 3}));
+    for (const auto& [id, sprite, type] :
+         {std::tuple{4, 0, OBJECT_PERSON}, std::tuple{5, 1, OBJECT_DOOR}, std::tuple{6, 1, OBJECT_PERSON}})
+    {
+        SObjectState state{};
+        state.m_id = id;
+        state.m_type = type;
+        state.m_hSprite = sprite;
+        testing::internal::CaptureStdout();
+        m_game->UpdateObject(&state);
+        testing::internal::GetCapturedStdout();
+    }
+    const struct
+    {
+        const char* arguments;
+        SInputEvent event; // type 0: refused
+        const char* printed;
+    } cases[] = {
+        {"light bandit", {11, 6, 0, 9}, ""}, // the person, not the door of that resource
+        {"fire guard", {11, 4, 0, 3}, ""},
+        {"fire 300 -20", {10, 300, -20, 3}, ""},
+        {"fire nobody", {}, "headless_cast: no person \"nobody\""},
+        {"dark guard", {}, "headless_cast: no spell \"dark\""},
+        {"fire 70000 1", {}, "usage: headless_cast"},
+        {"fire", {}, "usage: headless_cast"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.arguments);
+        const std::string printed = m_commands.Run("headless_cast", c.arguments);
+        EXPECT_EQ(printed.rfind(c.printed, 0), 0u) << printed;
+        const SInputEvent sent = Next();
+        EXPECT_TRUE(Same(sent, c.event))
+            << sent.m_type << " " << sent.m_first << " " << sent.m_second << " " << sent.m_third;
+    }
+    // The listing names a magic effect by the spell of its first value.
+    SObjectState effect{};
+    effect.m_id = 8;
+    effect.m_type = OBJECT_MAGIC;
+    effect.m_values[0] = 9;
+    testing::internal::CaptureStdout();
+    m_game->UpdateObject(&effect);
+    testing::internal::GetCapturedStdout();
+    const std::string listing = m_commands.Run("headless_objects", "");
+    EXPECT_NE(
+        listing.find("headless_objects: 8 type 0x4 \"magic light\" at 0 0 animation 0 direction 0 values 9 "),
+        std::string::npos)
+        << listing;
+    EXPECT_NE(listing.find("headless_objects: 6 type 0x2 \"bandit\""), std::string::npos) << listing;
+}
+
+TEST_F(HeadlessInputTest, EventsPrintsTheCallsSinceItsLastUseThatBeginWithThePrefix)
+{
+    m_game->SetMapHeight(1);
+    m_game->OnGameStatus();
+    m_game->SetMapHeight(2);
+    EXPECT_EQ(m_commands.Run("headless_events", "MapHeight"),
+              "headless_events: MapHeight 1\nheadless_events: MapHeight 2\n");
+    EXPECT_EQ(m_commands.Run("headless_events", ""), "");
+    m_game->SetMapHeight(3);
+    EXPECT_EQ(m_commands.Run("headless_events", ""), "headless_events: MapHeight 3\n");
+    // A record that dropped its oldest half since the last use prints what it kept,
+    // each call once.
+    for (std::size_t i = 0; i < MAX_RECORDED_EVENTS; ++i)
+        m_game->SetMapHeight(static_cast<int32_t>(i) + 10);
+    const std::string printed = m_commands.Run("headless_events", "MapHeight");
+    const std::string last = "headless_events: MapHeight " + std::to_string(MAX_RECORDED_EVENTS + 9) + "\n";
+    EXPECT_EQ(printed.size() - printed.rfind(last), last.size());
+    EXPECT_EQ(printed.find("MapHeight 3\n"), std::string::npos);
+    EXPECT_EQ(printed.find("MapHeight 10\n"), std::string::npos) << "dropped";
+    EXPECT_EQ(printed.find(last), printed.rfind(last)) << "printed once";
+    EXPECT_EQ(m_commands.Run("headless_events", "MapHeight"), "");
+    EXPECT_NE(m_commands.Run("headless_events", "a b").find("usage: headless_events"), std::string::npos);
+}
