@@ -12,6 +12,7 @@
 #include "client/HeadlessPersons.h"
 #include "client/HeadlessServices.h"
 #include "client/HeadlessStartArea.h"
+#include "client/HeadlessWait.h"
 #include "client/HeadlessWorld.h"
 #include "platform/Clock.h"
 #include "platform/Terminal.h"
@@ -198,6 +199,7 @@ void Client_Init()
     RegisterHeadlessInputCommands(s_pEngine);
     RegisterHeadlessWorldCommands(s_pEngine);
     RegisterHeadlessWatchCommands(s_pEngine);
+    RegisterHeadlessWaitCommands(s_pEngine);
     RegisterHeadlessDialogCommands(s_pEngine);
     RegisterHeadlessObjectCommands(s_pEngine);
     RegisterHeadlessInventoryCommands(s_pEngine);
@@ -224,7 +226,7 @@ void Client_Frame(CTimer* timer)
         ++record.m_inputUpdates;
     }
     std::string line;
-    if (HeadlessAreaStartHoldsInput())
+    if (HeadlessAreaStartHoldsInput() || HeadlessWaitHoldsInput())
         plat::SleepMilliseconds(FRAME_WAIT_MS);
     else if (plat::ReadTerminalLine(line, FRAME_WAIT_MS))
         ConsoleLine(Utf8ToCp1251(line.c_str()));

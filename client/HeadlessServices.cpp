@@ -1,5 +1,6 @@
 // The headless client's user interface, sound, environment, history and message objects.
 #include "client/HeadlessServices.h"
+#include "client/HeadlessWait.h"
 
 #include "platform/Terminal.h"
 #include "runtime/ByteReader.h"
@@ -36,6 +37,7 @@ void RecordEvent(const char* format, ...)
 
 void PrintConsoleLine(const char* text)
 {
+    HeadlessWaitSaw(text);
     std::string line = Cp1251ToUtf8(text);
     if (line.empty() || line.back() != '\n')
         line += '\n';

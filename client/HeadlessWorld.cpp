@@ -6,6 +6,7 @@
 #include "runtime/ArgList.h"
 #include "runtime/api/CmdSystem.h"
 #include "runtime/api/EngineApi.h"
+#include "runtime/api/LocationMap.h"
 
 #include <cstdio>
 #include <map>
@@ -27,6 +28,10 @@ SWorld& World()
     return world;
 }
 
+// The engine the commands were registered with: the level's name comes from its
+// location map, since after a load the location variable holds the slot number.
+SEngineApi* s_pWorldEngine = nullptr;
+
 void Print(const char* line)
 {
     RecordEvent("%s", line);
@@ -42,6 +47,10 @@ void Cmd_HeadlessWorld(CArgList*)
                   world.m_time.m_running, static_cast<double>(world.m_time.m_speed));
     Print(line);
     std::snprintf(line, sizeof(line), "weather %d", world.m_weather);
+    Print(line);
+    CLocationMap* location = s_pWorldEngine != nullptr ? s_pWorldEngine->m_pLocation : nullptr;
+    const char* name = location != nullptr ? location->GetName() : nullptr;
+    std::snprintf(line, sizeof(line), "location %.100s", name != nullptr && name[0] != 0 ? name : "none");
     Print(line);
     for (const auto& [key, state] : world.m_diary)
     {
@@ -74,6 +83,7 @@ void HeadlessWorldClear()
 
 void RegisterHeadlessWorldCommands(SEngineApi* engine)
 {
+    s_pWorldEngine = engine;
     if (engine != nullptr && engine->m_pCmdSystem != nullptr)
         engine->m_pCmdSystem->RegisterCommand("headless_world", Cmd_HeadlessWorld, 0);
 }

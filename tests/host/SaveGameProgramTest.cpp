@@ -62,7 +62,7 @@ TEST(SaveGameProgramTest, AGameComesBackFromItsSlotAndADamagedOneIsRefused)
     ASSERT_NE(loaded, std::string::npos) << out;
     EXPECT_TRUE(ObjectOn(out, loaded, "5,6")) << out;
     for (const char* line :
-         {"date 1124-05-11 weekday 0 running 1 speed 1.00", "weather 2", "quest 1 stage 3 state 0"})
+         {"date 1124-05-11 weekday 0 running 1 speed 1.00", "weather 2", "location demo", "quest 1 stage 3 state 0"})
         EXPECT_NE(out.find(line, loaded), std::string::npos) << line << "\n" << out;
     EXPECT_EQ(out.find("quest 1 stage -1 state 1", loaded), std::string::npos) << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
