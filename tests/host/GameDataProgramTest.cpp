@@ -57,7 +57,7 @@ TEST(GameDataProgramTest, TheDemoItemsAndMagicShowAtTheTerminal)
              "    special 2: value 4, flags 0x41, window 0, extra -1",
              "  animated: misc\\a_torch 61x30",
              "Error - g_pItemTechName does not contain \"NO_SUCH_ITEM\" tech name.",
-             "Magic fireball (id 1): school 3, school index 0, mode flags 0x26, type flags 0x9",
+             "Magic fireball (id 1): school 3, school index 0, mode flags 0x36, type flags 0x9",
              "  phase 0 item 0: sprites 'fire' 'glow', 2 segments",
              "  media loaded: 3 sprites, sound handle 0, references 1",
              "  media released: sound handle -1, references 0",
