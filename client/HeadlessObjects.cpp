@@ -32,14 +32,14 @@ const char* ResourceName(const SObjectState& state)
     return name != nullptr ? name : "";
 }
 
-// A person by its resource, a magic effect as "magic <tech name>" of the spell id
-// in its first value (the magic data's, engine word 39); nothing for other kinds.
+// A person by its resource, a magic effect as "magic <tech name>" of its spell (the
+// magic data's id in its picture index, engine word 39); nothing for other kinds.
 std::string ObjectName(const SObjectState& state)
 {
     if ((state.m_type & 0x3e) != OBJECT_MAGIC)
         return ResourceName(state);
     CMagicDataContainer* magic = s_pEngine->m_pMagicData;
-    const char* name = magic != nullptr ? magic->GetTechName(state.m_values[0]) : nullptr;
+    const char* name = magic != nullptr ? magic->GetTechName(state.m_hSprite) : nullptr;
     return std::string("magic ") + (name != nullptr ? name : "?");
 }
 

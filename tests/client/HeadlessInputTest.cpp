@@ -378,17 +378,18 @@ TEST_F(HeadlessInputTest, ACastNamesItsSpellAndAPersonByResourceOrAPointAndTheLi
         EXPECT_TRUE(Same(sent, c.event))
             << sent.m_type << " " << sent.m_first << " " << sent.m_second << " " << sent.m_third;
     }
-    // The listing names a magic effect by the spell of its first value.
+    // The listing names a magic effect by its spell; its first value is its own.
     SObjectState effect{};
     effect.m_id = 8;
     effect.m_type = OBJECT_MAGIC;
-    effect.m_values[0] = 9;
+    effect.m_hSprite = 9;
+    effect.m_values[0] = 120;
     testing::internal::CaptureStdout();
     m_game->UpdateObject(&effect);
     testing::internal::GetCapturedStdout();
     const std::string listing = m_commands.Run("headless_objects", "");
     EXPECT_NE(
-        listing.find("headless_objects: 8 type 0x4 \"magic light\" at 0 0 animation 0 direction 0 values 9 "),
+        listing.find("headless_objects: 8 type 0x4 \"magic light\" at 0 0 animation 0 direction 0 values 120 "),
         std::string::npos)
         << listing;
     EXPECT_NE(listing.find("headless_objects: 6 type 0x2 \"bandit\""), std::string::npos) << listing;
