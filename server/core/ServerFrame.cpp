@@ -63,7 +63,20 @@ void CGameServer::Frame()
     if (g_pGameClock != nullptr)
         g_pGameClock->GetTime(&now);
     // Objects added with a higher id are updated in this frame, removed ones skipped.
-    m_objects.ForEach([](CServerObject& object) { object.Update(); });
+    // A person still in the table then regenerates, counts down its effects and
+    // takes its damage over time.
+    m_objects.ForEach(
+        [this, &now](CServerObject& object)
+        {
+            const int32_t id = object.m_state.m_id;
+            object.Update();
+            CPerson* person = CPerson::FromObject(m_objects.Get(id));
+            if (person == nullptr)
+                return;
+            if (g_pRoleSystem != nullptr)
+                g_pRoleSystem->UpdateRegeneration(id, &now);
+            person->OnTimePassed(&now);
+        });
     if (g_pRoleSystem != nullptr)
         g_pRoleSystem->SetGameTime(now);
     // Finished objects leave, then the turn-based mode follows this frame's request.

@@ -140,14 +140,14 @@ int32_t CServerRoleSystem::UsePotion(CItem& item, int32_t targetId)
         CommitRoleData(targetId);
         Refresh(targetId);
     }
-    // The current values are the person's own, held to the maxima as the rules'
-    // points are.
+    // The rules' current values, held to their maxima.
+    int32_t current = 0;
     int32_t maximum = 0;
-    GetLifePoints(targetId, nullptr, &maximum);
-    const int64_t life = static_cast<int64_t>(ClampInt(target->m_hp, 0, maximum)) + item.m_kindWords[0];
+    GetLifePoints(targetId, &current, &maximum);
+    const int64_t life = static_cast<int64_t>(current) + item.m_kindWords[0];
     target->SetHP(static_cast<int32_t>(std::min<int64_t>(life, maximum)));
-    GetEnergyPoints(targetId, nullptr, &maximum);
-    const int64_t energy = static_cast<int64_t>(ClampInt(target->m_mana, 0, maximum)) + item.m_kindWords[1];
+    GetEnergyPoints(targetId, &current, &maximum);
+    const int64_t energy = static_cast<int64_t>(current) + item.m_kindWords[1];
     target->m_mana = static_cast<int32_t>(std::min<int64_t>(energy, maximum));
     const int32_t itemId = item.m_id;
     RunUseItemScript(itemId);

@@ -44,11 +44,6 @@ void CServerRoleSystem::OnObjectRemoved(int32_t id)
     std::memset(&m_selected, 0, sizeof(m_selected));
 }
 
-int32_t CServerRoleSystem::GetBlowCounter(int32_t)
-{
-    return 0;
-}
-
 SRoleData* CServerRoleSystem::GetRoleData(int32_t id)
 {
     IRoleBearer* bearer = FindBearer(id);
@@ -110,81 +105,13 @@ void CServerRoleSystem::AppendPersonStates(CObjectArray<SRoleState>* list)
     }
 }
 
-int32_t CServerRoleSystem::GetWeaponInHand(int32_t, int32_t)
-{
-    return -1;
-}
-
-int32_t CServerRoleSystem::GetOffHandItem(int32_t, int32_t)
-{
-    return -1;
-}
-
-int32_t CServerRoleSystem::GetHelmItem(int32_t)
-{
-    return -1;
-}
-
-int32_t CServerRoleSystem::GetArmourItem(int32_t)
-{
-    return -1;
-}
-
-int32_t CServerRoleSystem::GetElbarmsItem(int32_t)
-{
-    return -1;
-}
-
 const SItemData* CServerRoleSystem::GetItemData(int32_t itemId)
 {
     const CItem* item = g_pItemManager != nullptr ? g_pItemManager->GetItem(itemId) : nullptr;
     return item != nullptr ? item->GetRulesData() : nullptr;
 }
 
-int32_t CServerRoleSystem::GetItemCondition(int32_t)
-{
-    return 100;
-}
-
-int32_t CServerRoleSystem::GetCrosierCharges(int32_t)
-{
-    return 0;
-}
-
-int32_t CServerRoleSystem::GetLife(int32_t)
-{
-    return 0;
-}
-
-int32_t CServerRoleSystem::GetEnergy(int32_t)
-{
-    return 0;
-}
-
-int32_t CServerRoleSystem::GetCarriedWeight(int32_t)
-{
-    return 0;
-}
-
-void CServerRoleSystem::SetLife(int32_t, int32_t) {}
-
-void CServerRoleSystem::SetEnergy(int32_t, int32_t) {}
-
-int32_t CServerRoleSystem::IsWearingCursedItem(int32_t)
-{
-    return 0;
-}
-
-void CServerRoleSystem::OnReputationChanged(int32_t) {}
-
-int32_t CServerRoleSystem::CanUseItem(int32_t, int32_t)
-{
-    return 0;
-}
-
 int32_t CServerRoleSystem::ApplyMagicEffect(int32_t, int32_t, const SRoleState*, int32_t, int32_t*)
 {
     return 0;
 }
-
-void CServerRoleSystem::ApplyItemWear(int32_t, int32_t, const SDamageRecord*) {}

@@ -1,9 +1,8 @@
 // The rules object of the server: the 23 operations answered from the server's
-// persons, the resolution of a blow, the attack kinds and the game events. Persons
-// reach it through IRoleBearer; the worn items' effects and an item's data come
-// from the item manager; what else needs the items, the clients or the blow
-// counters answers "none" (-1, null, 0, condition 100), and so do a magic effect
-// and the wear of a blow.
+// persons and the item manager, the resolution of a blow, the attack kinds and
+// the game events, experience and level-ups, the wear of weapons and armour, the
+// use-item scripts and summons, and the regeneration and role changes of persons.
+// Persons reach it through IRoleBearer.
 #pragma once
 
 #include "runtime/api/Records.h"
@@ -11,6 +10,7 @@
 #include "server/rules/Damage.h"
 #include "server/rules/RoleSystem.h"
 
+class CInventory;
 class CItem;
 class IRoleBearer;
 
@@ -62,8 +62,36 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
     // the life it takes added to *amount; none is applied today.
     int32_t ApplyMagicEffect(int32_t casterId, int32_t targetId, const SRoleState* record, int32_t base,
                              int32_t* amount);
-    // The wear of the weapon and armour after a blow: none today.
+    // The wear of the weapon and armour after a blow (ItemWear.cpp): a client's
+    // person uses up ammunition, charges and thrown weapons and wears its weapon;
+    // a client's person hit wears one of its armour pieces.
     void ApplyItemWear(int32_t attackerId, int32_t targetId, const SDamageRecord* record);
+
+    // Experience (Experience.cpp). AddExperience gives the experience added to the
+    // person's word (0 for a non-person), with its events, level-up picks and
+    // points; ShareExperience shares a deed's experience among the players'
+    // persons or the hero's group.
+    int32_t AddExperience(int32_t id, int32_t amount);
+    void ShareExperience(int32_t id, int32_t amount);
+    // Words of the selected record a level-up raises.
+    int32_t* PickLevelUpAttribute(int32_t levels);
+    int32_t* PickLevelUpSkill();
+
+    // Other services (RuleServices.cpp). UnequipUnusableItems: 1 when worn items
+    // the person may no longer use went into its main inventory.
+    int32_t UnequipUnusableItems(int32_t id);
+    void RunUseItemScript(int32_t itemId);
+    // A summoned creature waits for "add_person" (queued in any case).
+    void CreateSummonedPerson(const char* name, int32_t x, int32_t y, int32_t direction,
+                              const SGameTime* time);
+    int32_t CanKnowSpell(int32_t, int32_t) { return 1; }
+
+    // Regeneration.cpp: life and energy regenerate and timed effects run out, by
+    // the game time; a client's whole role data or its additions (typically the
+    // points spent at a level-up), the latter refused whole when not sound.
+    void UpdateRegeneration(int32_t id, const SGameTime* now);
+    void SetRoleData(int32_t id, const SRoleData* data);
+    void ApplyRoleChanges(int32_t id, const SRoleData* delta);
 
     // A removed person's record goes at once: its id may come back as another
     // object, which must be loaded afresh.
@@ -73,6 +101,17 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
     static IRoleBearer* FindBearer(int32_t id);
 
   private:
+    // The equipment inventory of a person, null for none.
+    static CInventory* WornInventory(int32_t id);
+    // Whether a hand (0, 1, -1 for the person's current choice) is the second one.
+    static bool IsSecondHand(int32_t id, int32_t hand);
+    // The first worn item at the place or of the kind, -1.
+    static int32_t FindWorn(int32_t id, uint32_t place, int32_t kind);
+    // The wear of a blow's weapon (ItemWear.cpp): false when the attacker has none
+    // in hand, which ends the blow's wear.
+    bool WearWeapon(int32_t attackerId, const SDamageRecord& record);
+    void WearArmour(int32_t targetId);
+
     // The kinds of item use (RoleItemUse.cpp).
     void UseBook(const CItem& item, int32_t targetId);
     void UseRecipe(const CItem& item, int32_t userId);
@@ -81,3 +120,6 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
 
 // Made by the server object's Init and destroyed by its Shutdown.
 extern CServerRoleSystem* g_pRoleSystem;
+
+// "+<amount> exp" floating over the person for every client.
+void SendFloatingExperience(int32_t id, int32_t amount);

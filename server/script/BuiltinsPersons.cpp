@@ -218,9 +218,9 @@ double Builtin_RS_IsPersonExistsI()
 
 double Builtin_RS_AddExp()
 {
-    // Sharing experience is the rules object's, which does not do it.
-    if (ScriptCheckArgs(VAR_INT, -1))
-        ReportNotBuilt("RS_AddExp");
+    // The hero's deed: its group shares the experience.
+    if (ScriptCheckArgs(VAR_INT, -1) && g_pRoleSystem != nullptr && g_pGameServer != nullptr)
+        g_pRoleSystem->ShareExperience(g_pGameServer->Clients().GetHeroId(), g_scriptArgs[0].m_int);
     return 0.0;
 }
 

@@ -176,9 +176,17 @@ int32_t DynamicTechNameId(const char* techName)
     return id;
 }
 
-void ShareExperience(int32_t, int32_t) {}
+void ShareExperience(int32_t personId, int32_t amount)
+{
+    if (g_pRoleSystem != nullptr)
+        g_pRoleSystem->ShareExperience(personId, amount);
+}
 
-void AddExperience(int32_t, int32_t) {}
+void AddExperience(int32_t personId, int32_t amount)
+{
+    if (g_pRoleSystem != nullptr)
+        g_pRoleSystem->AddExperience(personId, amount);
+}
 
 void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation)
 {
@@ -210,7 +218,11 @@ const char* GetShotMagicName(int32_t)
     return nullptr;
 }
 
-void RunUseItemScript(int32_t) {}
+void RunUseItemScript(int32_t itemId)
+{
+    if (g_pRoleSystem != nullptr)
+        g_pRoleSystem->RunUseItemScript(itemId);
+}
 
 bool FindApproachCell(CServerObject* object, int32_t fromX, int32_t fromY, SCellPoint* out)
 {

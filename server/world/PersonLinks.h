@@ -60,8 +60,9 @@ void OpenObject(int32_t client, int32_t objectId);
 int32_t DynamicTechNameId(const char* techName);
 
 // Rules and events.
+// Experience for a deed, shared with the person's group; and experience a
+// person earns alone (a theft).
 void ShareExperience(int32_t personId, int32_t amount);
-// Experience a person earns by its own deed (a theft): nothing is counted yet.
 void AddExperience(int32_t personId, int32_t amount);
 // A person wronged by another turns against it with the relation given.
 void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation);
@@ -75,7 +76,7 @@ void SendGameEvent(int32_t event, const char* text, int32_t client);
 // The magic effect a shot of the weapon launches; null for none, as today for
 // every item.
 const char* GetShotMagicName(int32_t itemId);
-// The use-item script of an item that was used: none runs.
+// The use-item script of an item that was used.
 void RunUseItemScript(int32_t itemId);
 
 // The cell from which a person uses a trigger zone or a door; false when it has none.

@@ -212,12 +212,13 @@ TEST_F(BuiltinsWorldTest, APersonJoinsTheHerosPartyOnceTakesOrdersAndLeaves)
 
 TEST_F(BuiltinsWorldTest, AFloatArgumentFailsTheCheckAnIntDoesNot)
 {
-    // Experience is shared by the rules object, which does not do it yet: the
-    // call is only known by its notice.
+    // The hero's group shares the experience; the hero is alone.
+    const int32_t before = Person(HERO)->m_role.m_words[ROLE_EXPERIENCE];
     Run("a = 1; r = RS_AddExp(a + 1);");
-    EXPECT_TRUE(m_fake.m_printed.empty());
+    EXPECT_EQ(Person(HERO)->m_role.m_words[ROLE_EXPERIENCE], before);
     Run("i = 5; r = RS_AddExp(i); r = RS_AddExp(7);");
-    EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Script: RS_AddExp is not built yet"}));
+    EXPECT_EQ(Person(HERO)->m_role.m_words[ROLE_EXPERIENCE], before + 12);
+    EXPECT_TRUE(m_fake.m_printed.empty());
 }
 
 TEST_F(BuiltinsWorldTest, TheCalendarAndItsEvents)

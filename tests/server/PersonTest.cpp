@@ -46,9 +46,10 @@ TEST_F(PersonLevelTest, APersonOfTheSettingsScriptStandsOnItsCellWithFullVitals)
     const int32_t maxLife = g_pRoleSystem->GetMaxLife(0);
     const int32_t maxEnergy = g_pRoleSystem->GetMaxEnergy(0);
     ASSERT_GT(maxLife, 0);
-    // Kept: 999 above the maxima until the rules object brings them down.
-    EXPECT_EQ(guard->m_hp, maxLife + 999);
-    EXPECT_EQ(guard->m_mana, maxEnergy + 999);
+    // Kept: placed 999 above the maxima, which the network state of the first
+    // frame shows; the frame's regeneration then holds both to the maxima.
+    EXPECT_EQ(guard->m_hp, maxLife);
+    EXPECT_EQ(guard->m_mana, maxEnergy);
     EXPECT_EQ(guard->m_ap, g_pRoleSystem->GetMaxActionPoints(0, 0));
     const SObjectState& state = guard->m_state;
     EXPECT_EQ(state.m_type, OBJECT_PERSON | 0x40);
@@ -73,7 +74,8 @@ TEST_F(PersonLevelTest, APersonOfTheSettingsScriptStandsOnItsCellWithFullVitals)
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->m_state.m_x, 66);
     EXPECT_EQ(guard->m_state.m_y, 40);
-    EXPECT_EQ(guard->m_hp, maxLife + 999);
+    EXPECT_EQ(guard->m_state.m_values[0], maxLife + 999);
+    EXPECT_EQ(guard->m_hp, maxLife);
     EXPECT_EQ(Owner(5, 4), 0);
     EXPECT_EQ(m_personData.Held("guard"), 1);
 }
@@ -135,7 +137,8 @@ TEST_F(PersonLevelTest, ADeadPersonBecomesAZombieAndLeaves)
     EXPECT_EQ(guard->m_personState, PERSON_STATE_DIE);
     EXPECT_EQ(guard->m_state.m_animation, PERSON_ANIMATION_DIE);
     EXPECT_TRUE(guard->m_actions.IsEmpty());
-    EXPECT_EQ(Effects(), (std::vector<int32_t>{GAME_EVENT_DEATH, 300})); // the event, then the death sound
+    // The event, the killer's new reputation, then the death sound.
+    EXPECT_EQ(Effects(), (std::vector<int32_t>{GAME_EVENT_DEATH, GAME_EVENT_REPUTATION, 300}));
     EXPECT_EQ(g_pRoleSystem->GetReputation(1), reputation + 7);
     EXPECT_NE(killer->m_personState, PERSON_STATE_DIE);
     EXPECT_EQ(Owner(2, 2), 0);
