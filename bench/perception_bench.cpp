@@ -223,7 +223,8 @@ void BM_PerceptionScan(benchmark::State& state)
     state.counters["ratio"] = Ms(scans) / Ms(plain);
     state.counters["ratio_goal"] = state.range(0) <= 64 ? 1.5 : 0.5;
     state.counters["table_walk_ms"] = Ms(table) / n;
-    state.counters["listed_per_person"] = static_cast<double>(listed) / (n * static_cast<double>(bench.persons.size()));
+    state.counters["listed_per_person"] =
+        static_cast<double>(listed) / (n * static_cast<double>(bench.persons.size()));
 }
 BENCHMARK(BM_PerceptionScan)->Arg(64)->Arg(255)->Unit(benchmark::kMicrosecond);
 

@@ -29,7 +29,8 @@ bool IsPerceivable(const CPerson* other, const CPerson* scanner)
     if (other == scanner || other->m_isZombie)
         return false;
     // Children and animals are never perceived, whatever their tribe.
-    const int32_t type = other->m_pResource != nullptr ? other->m_pResource->m_personType : PERSON_TYPE_NORMAL;
+    const int32_t type =
+        other->m_pResource != nullptr ? other->m_pResource->m_personType : PERSON_TYPE_NORMAL;
     return type != PERSON_TYPE_CHILD && type != PERSON_TYPE_ANIMAL;
 }
 } // namespace

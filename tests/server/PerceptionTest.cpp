@@ -28,7 +28,8 @@ class PerceptionTest : public PersonTest
         for (int32_t i = 0; i < scanner.m_seenCount; ++i)
         {
             const SSeenPerson& e = scanner.m_seen[i];
-            out << (i != 0 ? " " : "") << e.m_id << ":" << e.m_heard << ":" << e.m_distance << ":" << e.m_relation;
+            out << (i != 0 ? " " : "") << e.m_id << ":" << e.m_heard << ":" << e.m_distance << ":"
+                << e.m_relation;
         }
         return out.str();
     }
@@ -81,7 +82,7 @@ TEST_F(PerceptionTest, TheConeHearingWallsASharedCellAndADamagedFacing)
         {10, 8, 6, 15, 15, 14, 8, "1:0:4:2"}, // before the wall
         {10, 8, 6, 15, 0, 10, 8, "1:0:0:2"},  // one cell: in view, whatever the facing
         {10, 8, 2, 15, 0, 10, 8, "1:0:0:2"},
-        {10, 8, 9, 15, 5, 13, 8, "1:1:3:2"},  // no such facing: heard at most
+        {10, 8, 9, 15, 5, 13, 8, "1:1:3:2"}, // no such facing: heard at most
         {10, 8, -1, 15, 0, 13, 8, ""},
     };
     for (const auto& c : cases)
@@ -188,8 +189,9 @@ TEST_F(PerceptionTest, TheBucketScanEqualsTheWalkOverEveryObject)
     for (int32_t i = 0; i < 60; ++i)
     {
         const SCellPoint cell = freeCell();
-        placements.push_back(Placement("guard", cell.x, cell.y, "LEFT",
-                                       {{"route_type", "\"RANDOM\""}, {"delay_min", "0"}, {"delay_max", "0"}}));
+        placements.push_back(
+            Placement("guard", cell.x, cell.y, "LEFT",
+                      {{"route_type", "\"RANDOM\""}, {"delay_min", "0"}, {"delay_max", "0"}}));
     }
     EnterTown(placements);
     int32_t compared = 0;
