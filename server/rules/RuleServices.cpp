@@ -50,13 +50,16 @@ int32_t CurrentWeaponOf(int32_t id)
     return slot != nullptr ? slot->m_currentWeapon : 0;
 }
 
-int64_t SumOfInventory(int32_t inventoryId)
+// Saturates at the largest word: stacks and weights of saved items may be
+// anything, and each product fits 64 bits only while the sum is held down.
+int64_t AddWeightOf(int64_t sum, int32_t inventoryId)
 {
-    const CInventory* inventory = g_pItemManager->GetInventory(inventoryId);
-    int64_t sum = 0;
-    if (inventory != nullptr)
-        inventory->ForEachItem([&sum](const CItem& item)
-                               { sum += int64_t{item.m_quantity} * int64_t{item.m_weight}; });
+    if (const CInventory* inventory = g_pItemManager->GetInventory(inventoryId))
+        inventory->ForEachItem(
+            [&sum](const CItem& item) {
+                sum =
+                    std::min<int64_t>(sum + int64_t{std::max(item.m_quantity, 0)} * item.m_weight, INT32_MAX);
+            });
     return sum;
 }
 
@@ -194,10 +197,9 @@ int32_t CServerRoleSystem::GetCarriedWeight(int32_t id)
     if (person == nullptr || g_pItemManager == nullptr ||
         (person->m_controlMode != 0 && person->m_controlMode != 1))
         return 0;
-    const int64_t sum = SumOfInventory(person->m_state.m_inventoryId) +
-                        SumOfInventory(person->m_role.m_words[ROLE_EQUIPMENT_INVENTORY]) +
-                        SumOfInventory(person->m_state.m_extraInventoryId);
-    return static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX));
+    int64_t sum = AddWeightOf(0, person->m_state.m_inventoryId);
+    sum = AddWeightOf(sum, person->m_role.m_words[ROLE_EQUIPMENT_INVENTORY]);
+    return static_cast<int32_t>(AddWeightOf(sum, person->m_state.m_extraInventoryId));
 }
 
 void CServerRoleSystem::SetLife(int32_t id, int32_t value)

@@ -203,9 +203,9 @@ int32_t ChooseAttackState(int32_t personId, uint32_t impact)
     return g_pRoleSystem->ChooseAttackState(personId, impact);
 }
 
-int32_t CanKnowSpell(int32_t, int32_t, int32_t)
+int32_t CanKnowSpell(int32_t, int32_t a, int32_t b)
 {
-    return 1;
+    return g_pRoleSystem != nullptr ? g_pRoleSystem->CanKnowSpell(a, b) : 1;
 }
 
 void SendGameEvent(int32_t event, const char* text, int32_t client)

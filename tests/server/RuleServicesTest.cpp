@@ -184,6 +184,20 @@ TEST_F(RuleServicesTest, OnlyPlayersPersonsAndFollowersCarryWeight)
     Person(A)->m_state.m_extraInventoryId = -1;
     EXPECT_EQ(rules.GetCarriedWeight(A), 50);
     EXPECT_EQ(rules.GetCarriedWeight(200), 0);
+    // Saved stacks of any size saturate the sum instead of wrapping it, and a
+    // stack below nothing weighs nothing.
+    CItem& rocks = *Item(Give(Bag(A), "ITEM_ROCK"));
+    CItem& armour = *Item(rules.GetArmourItem(A));
+    for (CItem* heavy : {&rocks, &armour})
+    {
+        heavy->m_quantity = INT32_MAX;
+        heavy->m_weight = UINT32_MAX;
+    }
+    EXPECT_EQ(rules.GetCarriedWeight(A), INT32_MAX);
+    rocks.m_quantity = -5;
+    armour.m_quantity = 1;
+    armour.m_weight = 20;
+    EXPECT_EQ(rules.GetCarriedWeight(A), 20);
 }
 
 TEST_F(RuleServicesTest, EachRequirementIsComparedWithItsOwnAttribute)
