@@ -1,5 +1,6 @@
-// A fight in the real programs: the player puts the demo level into turn-based mode,
-// the hero strikes the bandit on its turn, every client sees the blow as a game
+// A fight in the real programs: the hero opens the demo's gate and walks through the
+// door gap up to the bandit in the east room, the player puts the level into
+// turn-based mode, the hero strikes the bandit on its turn, every client sees the blow as a game
 // event and its damage or the death, and once the hero ends its turn and nothing
 // hostile is left the round ends and real time comes back.
 #include "TestSupport.h"
@@ -26,11 +27,14 @@ TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
     options.timeoutMs = 120000;
     // The cheat makes every blow land, so one is enough.
     options.input = "sv_cheats 1\nch_ZorkijGlaz 1\ngv_in_game 1\nd_location demo\nsingle_start\n";
-    // The hero's turn comes after the pause before the first actor and, at the
-    // latest, after the guard's and the bandit's turns have run out: nothing says
-    // when, so the blow waits for the longest of them.
+    // The hero walks to sub-cell 10,6, beside the bandit at 12,6. The hero's turn
+    // comes after the pause before the first actor and, at the latest, after the
+    // other persons' turns have run out: nothing says when, so the blow waits for
+    // the longest of them.
     options.inputSteps = {
-        {"Headless client: joined the game as client 0", 1, "headless_event 4 0 0\n"},
+        {"Headless client: joined the game as client 0", 1, "headless_use gate\n"},
+        {"Headless client: door 4 open", 1, "headless_click 126 58\n"},
+        {"at cell 10,6", 1, "headless_event 4 0 0\n"},
         {"Headless client: turn-based 1", 1, "headless_use 1\n", 26000},
         {"Headless client: fx event 208:", 1, "headless_event 5 0 0\n", 3000},
         {"Headless client: turn-based 0", 1, "exit\n"},
@@ -42,8 +46,12 @@ TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
 
     std::smatch hero;
     ASSERT_TRUE(std::regex_search(out, hero, std::regex("Headless client: person (\\d+) at cell"))) << out;
-    // The guard and the bandit hold the level's first ids.
-    EXPECT_GE(std::stoi(hero[1]), 2) << hero[0];
+    // The level's persons, zones, gate and companion hold its first ids.
+    EXPECT_EQ(std::stoi(hero[1]), 6) << hero[0];
+    // The bandit was reached through the open gate.
+    const std::size_t open = out.find("Headless client: door 4 open");
+    ASSERT_NE(open, std::string::npos) << out;
+    EXPECT_LT(open, out.find("at cell 10,6")) << out;
 
     const std::size_t turnBased = out.find("Headless client: turn-based 1");
     ASSERT_NE(turnBased, std::string::npos) << out;

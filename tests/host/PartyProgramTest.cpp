@@ -1,10 +1,13 @@
-// Persons living on their own in the real Tarvenhold: in a copy of the demo game the
+// Persons living on their own in the real Tarvenhold, in a copy of the demo game: the
 // level's guard walks its round of three cells, in order, over and over, as the
-// headless client's watch of it shows.
+// headless client's watch of it shows, and a random start brings guards onto free
+// cells.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -14,6 +17,60 @@ namespace
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
+
+testing_support::SProcessResult RunGame(const CTempDir& dir, const std::string& input,
+                                        std::vector<SProcessOptions::SInputStep> steps, int timeoutMs)
+{
+    testing_support::CopyDemoGame(dir, "");
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    options.timeoutMs = timeoutMs;
+    options.input = "gv_is_multiplayer 0\ngv_in_game 1\n" + input;
+    options.inputSteps = std::move(steps);
+    return RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+}
+
+struct SCell
+{
+    int x = 0, y = 0;
+};
+
+// The cells of one "headless_objects" listing, by object id, and the name of each.
+struct SListing
+{
+    std::map<int, SCell> cells;
+    std::map<int, std::string> names;
+};
+
+// The listing that begins at or after `from`; it ends at the first other line.
+SListing ListingAfter(const std::string& out, std::size_t from)
+{
+    SListing listing;
+    const std::regex line("headless_objects: (\\d+) type 0x[0-9a-f]+ \"([^\"]*)\" at .* cell (-?\\d+),(-?\\d+)\n");
+    std::smatch m;
+    std::string rest = out.substr(std::min(from, out.size()));
+    bool begun = false;
+    while (std::regex_search(rest, m, line))
+    {
+        if (begun && m.position(0) != 0)
+            break;
+        begun = true;
+        const int id = std::stoi(m[1]);
+        listing.cells[id] = {std::stoi(m[3]), std::stoi(m[4])};
+        listing.names[id] = m[2];
+        rest = m.suffix();
+    }
+    return listing;
+}
+
+// The demo level's walls by sub-cell: its border and the wall between the rooms,
+// except the door gap of cell (4, 3).
+bool IsDemoWall(SCell c)
+{
+    const int cx = c.x / 2;
+    const int cy = c.y / 2;
+    return cx <= 0 || cx >= 7 || cy <= 0 || cy >= 5 || (cx == 4 && cy != 3);
+}
 } // namespace
 
 TEST(PartyProgramTest, TheDemoGuardWalksItsRoundInOrderTwiceOver)
@@ -44,5 +101,40 @@ TEST(PartyProgramTest, TheDemoGuardWalksItsRoundInOrderTwiceOver)
         if (cells[i] == round[next])
             ++next;
     EXPECT_EQ(next, round.size()) << result.output;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+TEST(PartyProgramTest, ARandomStartPutsEachNamedGuardOnAFreeCell)
+{
+    CTempDir dir;
+    // The sub-cell query behind the listing marks its end.
+    const auto result = RunGame(dir, "d_location demo\n",
+                                {
+                                    {"joined the game as client 0", 1, "headless_start_area demo random guard 2\n"},
+                                    {"joined the game as client 0", 2, "headless_objects\nheadless_cell 0 0\n", 1000},
+                                    {"headless_cell 0 0:", 1, "exit\n"},
+                                },
+                                90000);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t restart = out.find("Server restarted");
+    ASSERT_NE(restart, std::string::npos) << out;
+    const SListing listing = ListingAfter(out, restart);
+    std::vector<SCell> guards;
+    for (const auto& [id, name] : listing.names)
+        if (name == "guard")
+            guards.push_back(listing.cells.at(id));
+    ASSERT_EQ(guards.size(), 3u) << out;
+    for (const SCell& guard : guards)
+    {
+        EXPECT_FALSE(IsDemoWall(guard)) << guard.x << "," << guard.y << "\n" << out;
+        // No other person stands on its cell.
+        int sharing = 0;
+        for (const auto& [id, cell] : listing.cells)
+            if (cell.x == guard.x && cell.y == guard.y && !listing.names.at(id).empty())
+                ++sharing;
+        EXPECT_EQ(sharing, 1) << guard.x << "," << guard.y << "\n" << out;
+    }
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -238,6 +238,7 @@ std::string BuildSef(const SSefFile& file)
     WriteEntries(out, "persons:", file.persons);
     WriteEntries(out, "triggers:", file.triggers);
     WriteEntries(out, "doors:", file.doors);
+    WriteEntries(out, "persons:", file.appendedPersons);
     if (!file.entrances.empty())
     {
         out << "points_entrance:\n{\n";
@@ -408,12 +409,16 @@ bool Statement(const std::vector<SWord>& w, SLvlFile& lvl, SSefFile& sef)
         sef.exitToGlobalmap = int32_t(a);
     else if (what == "weather" && Numbers(w, 1, {&a}))
         sef.weather = int32_t(a);
-    else if (what == "person" || what == "trigger_entry" || what == "door_entry")
+    else if (what == "person" || what == "trigger_entry" || what == "door_entry" || what == "appended_person")
     {
         SSefEntry entry;
         if (!Entry(w, entry))
             return false;
-        (what == "person" ? sef.persons : what == "door_entry" ? sef.doors : sef.triggers).push_back(entry);
+        (what == "person"            ? sef.persons
+         : what == "appended_person" ? sef.appendedPersons
+         : what == "door_entry"      ? sef.doors
+                                     : sef.triggers)
+            .push_back(entry);
     }
     else if (what == "entrance" && w.size() == 5 && Numbers(w, 2, {&a, &b}))
         sef.entrances.push_back({w[1].text, int32_t(a), int32_t(b), w[4].text});

@@ -115,6 +115,9 @@ struct SSefFile
     // The host's keys behind the sections instead of before them.
     bool keysBehindSections = false;
     std::vector<SSefEntry> persons, triggers, doors;
+    // Persons in a "persons:" section of their own behind the doors: the objects
+    // before them keep their ids when a level gains a person.
+    std::vector<SSefEntry> appendedPersons;
     std::vector<SSefEntrance> entrances;
     std::vector<SSefGroup> groups;
 };
@@ -128,6 +131,7 @@ std::string BuildSef(const SSefFile& file);
 //   environment TEXT
 //   pack NAME | internal N | exit N | weather N
 //   person NAME [KEY VALUE]... | trigger_entry NAME [KEY VALUE]... | door_entry NAME [KEY VALUE]...
+//   appended_person NAME [KEY VALUE]... (a person read after the doors)
 //   entrance NAME X Y DIRECTION | cell_group NAME X Y [X Y]...
 // Words are split at blanks; a word in double or single quotes may hold blanks, and
 // single quotes may hold double quotes. Values of entry keys are written without

@@ -279,6 +279,22 @@ int DemoPersons(int argc, char** argv)
     for (auto& [name, bytes] : BuildSamplePerson(bandit))
         files[name] = bytes;
     files["scripts\\persons\\bandit.scr"] = BuildPersonScript(BanditPersonScript());
+    // The companion who joins the hero's party: it stands and walks in both modes
+    // to keep up with its leader, strikes, is hurt and dies, with the basic script.
+    SSamplePerson companion;
+    companion.name = "companion";
+    companion.frameWidth = 24;
+    companion.frameHeight = 32;
+    companion.animations = {{0x4, 1},  {0x1, 1},  {0x10, 4},  {0x20, 4},    {0x400, 2},
+                            {0x40, 4}, {0x80, 3}, {0x100, 5}, {0x10000, 6}};
+    companion.speedY = 1.0f;
+    companion.script = {"height: 72",          "material_armor: \"flesh\"", "material_weapon: \"hand\"",
+                        "distance_attack: 1", "frame_apply:",               "{",
+                        "attack_0: 4",        "}"};
+    companion.soundShader = {"suffer: \"sound\\companion_suffer.wav\"", "die: \"sound\\companion_die.wav\""};
+    for (auto& [name, bytes] : BuildSamplePerson(companion))
+        files[name] = bytes;
+    files["scripts\\persons\\companion.scr"] = BuildPersonScript(BasicPersonScript("companion"));
     SSampleWearSet hero;
     hero.frameWidth = 24;
     hero.frameHeight = 32;
