@@ -141,6 +141,7 @@ void CGameServer::EnterLevel(const char* name, int32_t loadSavedGame)
         m_level.LoadCoreScripts();
     m_level.SetPeriodicScripts(0);
     m_postLoad = 1;
+    ReloadPartySoundShaders();
 }
 
 void CGameServer::EnterFromFiles(const char* name)
@@ -171,8 +172,6 @@ void CGameServer::UnloadLevel()
     m_postLoad = 0;
     if (g_pTurnManager != nullptr)
         g_pTurnManager->Stop();
-    // The level's spells land nowhere.
-    m_magicInFlight = 0;
     if (IsLevelToCache())
         m_levelCache.Write();
     ZeroBlowCounters(m_objects);

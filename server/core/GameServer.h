@@ -26,6 +26,7 @@
 
 class CMagicObject;
 class CPerson;
+struct SMagicRecord;
 enum ERelation : int32_t;
 
 class CGameServer final : public IGameServer
@@ -53,10 +54,9 @@ class CGameServer final : public IGameServer
     // frame's request decides.
     void SetTurnBased(int32_t force);
     void RequestTurnBased() { m_turnBasedRequest = 1; }
-    // 1 while a spell is still in flight: turns neither end nor resume until it
-    // has landed. Whoever launches a spell counts it in, and out when it lands.
-    int32_t AnyMagicActive() const { return m_magicInFlight > 0 ? 1 : 0; }
-    void AddMagicInFlight(int32_t delta) { m_magicInFlight += delta; }
+    // 1 while a magic effect of the level is active (MagicLaunch.cpp): turns
+    // neither end nor resume until it has landed.
+    int32_t AnyMagicActive() const;
     // Every object opens a new turn (the turn manager, at each round's start).
     void StartObjectTurns();
     // The persons the scanner sees or hears now, in ascending ids, into its seen
@@ -85,14 +85,17 @@ class CGameServer final : public IGameServer
     void AddPartyMember(CPerson* person) { m_party.Add(person); }
     void RemovePartyMember(CPerson* person) { m_party.Remove(person); }
     int32_t IsPartyMember(const CPerson* person) const { return m_party.IsMember(person); }
-    int32_t FindPartyMemberOfClient(const SClientSlot* slot) const
-    {
-        return m_party.FindMemberOfClient(slot);
-    }
-    int32_t PlacePartyMember(CPerson* member, int32_t x, int32_t y, int32_t direction)
-    {
-        return m_party.Place(member, x, y, direction);
-    }
+    // Placing the party (PartyPlacement.cpp). The index of the member the client
+    // takes: the first awaiting a player, or the one of the client's address; -1.
+    int32_t FindPartyMemberOfClient(const SClientSlot* slot) const;
+    // The member under a new id with its orders and party links cleared, on its
+    // own saved cell when it awaited a player, else on the cell given; its id, -1
+    // when it could not enter the table.
+    int32_t PlacePartyMember(CPerson* member, int32_t x, int32_t y, int32_t direction);
+    // Every party member re-reads its sound shader (at each level entry).
+    void ReloadPartySoundShaders();
+    // "Игра окончена." for the client, when its slot is in use.
+    void ShowDeathMessage(int32_t client);
 
     // Persons and named objects of the level (PersonRegistry.cpp). A person is
     // found by its technical name, byte for byte, and only while not finished; a
@@ -134,13 +137,29 @@ class CGameServer final : public IGameServer
     // A new hero for the client on the cell, from the role data the client sent
     // (held to a hero's limits first); its id, -1 when none could be made.
     int32_t CreatePlayerPerson(int32_t x, int32_t y, int32_t direction, int32_t client);
-    // The cell a spawning player arrives on near the entrance cell.
+    // The cell a spawning player arrives on near the entrance cell: the cell
+    // itself in single player, else the nearest with a free 3 x 3 footprint.
     SCellPoint FindSpawnCell(int32_t x, int32_t y);
-    // The followers of a placed party member take their places near it.
+    // The followers of the leader's old id take free cells near the leader's one
+    // and follow it under its new id.
     void PlaceFollowers(CPerson* leader, int32_t oldLeaderId, int32_t x, int32_t y, int32_t direction);
-    // A spell launched into the world; null when nothing of it stands alone.
+    // Magic into the world (MagicLaunch.cpp). A spell from the caster (or the
+    // point from) to the target (or the point to), pixels, after delay ms; null
+    // when the magic data has no such spell, when no effect could be made, and
+    // when it fell as several effects.
     CMagicObject* CastMagic(const char* spellName, CPerson* caster, CServerObject* target, int32_t delay,
                             int32_t toX, int32_t toY, int32_t fromX, int32_t fromY);
+    // One effect of the spell in the table and sent to the clients; null when
+    // every id is taken or the magic data cannot give the spell.
+    CMagicObject* CreateMagicEffect(const SMagicRecord* spell, int32_t fromX, int32_t fromY, int32_t toX,
+                                    int32_t toY, int32_t delay, int32_t groundY);
+    // A lasting effect at the point that renews itself until stopped by its name.
+    CMagicObject* CastEffect(const char* effectName, const char* spellName, int32_t x, int32_t y);
+    // The effects of that name (exact) play to their end and are not renewed.
+    void StopMagicByName(const char* effectName);
+    // The first person in the straight line between the two objects' cells,
+    // which may be `to` itself; null for a free line, a wall or `from`'s own cell.
+    CPerson* FindPersonOnLine(CServerObject* from, CServerObject* to);
     // What a client may reach of the items (InventoryRights.cpp): the inventories
     // of its person, its working, drop and second inventories, and the open
     // container while the object holding it stands within 8 cells of the person.
@@ -278,8 +297,6 @@ class CGameServer final : public IGameServer
     int32_t m_initialised = 0;
     int32_t m_turnBasedRequest = 0;
     int32_t m_turnBased = 0;
-    // Spells launched and not yet landed.
-    int32_t m_magicInFlight = 0;
     // The one-time pass is due at the next frame.
     int32_t m_postLoad = 0;
     // The party's level; the last global-map target.

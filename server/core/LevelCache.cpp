@@ -198,8 +198,11 @@ void CLevelCache::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
         const int32_t type = state.ReadLong(END_OF_OBJECTS);
         if (type == END_OF_OBJECTS)
             return;
-        // A kind the factory cannot make ends the reading: its record cannot be
-        // skipped. What was read so far stays.
+        // Only the stored kinds have records: a magic effect (or any other kind)
+        // would come without its spell. A kind the factory cannot make ends the
+        // reading too: its record cannot be skipped. What was read so far stays.
+        if ((type & 0x3a) == 0)
+            return;
         CServerObject* object = CreateServerObject(type);
         if (object == nullptr)
             return;

@@ -5,6 +5,7 @@
 #include "server/core/ClientCalls.h"
 #include "server/core/ServerObject.h"
 #include "server/world/Door.h"
+#include "server/world/MagicObject.h"
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 #include "server/world/WorldItem.h"
@@ -14,6 +15,11 @@ namespace
 CServerObject* MakePerson()
 {
     return SYS_NEW CPerson;
+}
+
+CServerObject* MakeMagic()
+{
+    return SYS_NEW CMagicObject;
 }
 
 CServerObject* MakeWorldItem()
@@ -41,7 +47,7 @@ struct SMaker
 // The kinds register here as their classes come; a kind without a maker is known
 // but cannot be made yet.
 SMaker s_makers[] = {
-    {OBJECT_PERSON, MakePerson, false},   {OBJECT_MAGIC, nullptr, false},
+    {OBJECT_PERSON, MakePerson, false},   {OBJECT_MAGIC, MakeMagic, false},
     {OBJECT_ITEM, MakeWorldItem, false},  // items on the ground
     {OBJECT_TRIGGER, MakeTrigger, false}, // trigger zones and containers
     {OBJECT_DOOR, MakeDoor, false},

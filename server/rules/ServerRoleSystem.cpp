@@ -110,8 +110,3 @@ const SItemData* CServerRoleSystem::GetItemData(int32_t itemId)
     const CItem* item = g_pItemManager != nullptr ? g_pItemManager->GetItem(itemId) : nullptr;
     return item != nullptr ? item->GetRulesData() : nullptr;
 }
-
-int32_t CServerRoleSystem::ApplyMagicEffect(int32_t, int32_t, const SRoleState*, int32_t, int32_t*)
-{
-    return 0;
-}

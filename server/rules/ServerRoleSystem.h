@@ -1,8 +1,9 @@
 // The rules object of the server: the 23 operations answered from the server's
 // persons and the item manager, the resolution of a blow, the attack kinds and
 // the game events, experience and level-ups, the wear of weapons and armour, the
-// use-item scripts and summons, and the regeneration and role changes of persons.
-// Persons reach it through IRoleBearer.
+// use-item scripts and summons, the regeneration and role changes of persons, and
+// the specials of spells and weapons (MagicEffects.cpp). Persons reach it through
+// IRoleBearer.
 #pragma once
 
 #include "runtime/api/Records.h"
@@ -12,6 +13,7 @@
 
 class CInventory;
 class CItem;
+class CPerson;
 class IRoleBearer;
 
 // Not final: a test gives its persons weapons through slots 5 to 12.
@@ -58,10 +60,15 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
     int32_t ChooseAttackState(int32_t id, uint32_t impact);
     // A game event for every client.
     void SendEventToClients(EGameEvent id, const char* text);
-    // A special of a weapon or a spell on a target: 1 when it was applied, with
-    // the life it takes added to *amount; none is applied today.
+    // A special of a weapon or a spell on a target (MagicEffects.cpp): 1 when it
+    // was applied, and then *amount may hold the life it takes (some specials
+    // leave it as it was: callers set it to 0 first); 0 when it does not apply at
+    // once, and the caller may add it to the target as a timed effect.
     int32_t ApplyMagicEffect(int32_t casterId, int32_t targetId, const SRoleState* record, int32_t base,
                              int32_t* amount);
+    // A spell against the record's target (the attacker is its caster, or -1):
+    // the record's flags and amount are filled, timed states added to the target.
+    void ResolveSpellHit(const SMagicRecord* spell, SDamageRecord* record);
     // The wear of the weapon and armour after a blow (ItemWear.cpp): a client's
     // person uses up ammunition, charges and thrown weapons and wears its weapon;
     // a client's person hit wears one of its armour pieces.
@@ -111,6 +118,12 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
     // in hand, which ends the blow's wear.
     bool WearWeapon(int32_t attackerId, const SDamageRecord& record);
     void WearArmour(int32_t targetId);
+
+    // The damage specials of ApplyMagicEffect: avoidance, resistance, the amount.
+    int32_t ApplyDamage(int32_t casterId, CPerson& target, const SRoleState& record, int32_t base,
+                        int32_t* amount);
+    // A summoned creature on the free cell nearest the target, for minutes of game time.
+    void SummonNear(CPerson& target, const char* name, int32_t minutes);
 
     // The kinds of item use (RoleItemUse.cpp).
     void UseBook(const CItem& item, int32_t targetId);

@@ -19,26 +19,27 @@ namespace
 {
 using namespace builtins;
 
-// The magic effects' operations are the magic objects' own: without them the
-// built-ins only take their arguments.
+// Lasting effects placed at a point and stopped by their name, and a spell
+// launched from the level's origin toward a point (pixels).
 double Builtin_LE_CastEffect()
 {
-    if (ScriptCheckArgs(VAR_STRING, VAR_STRING, VAR_INT, VAR_INT, -1))
-        ReportNotBuilt("LE_CastEffect");
+    if (ScriptCheckArgs(VAR_STRING, VAR_STRING, VAR_INT, VAR_INT, -1) && g_pGameServer != nullptr)
+        g_pGameServer->CastEffect(TextArg(0), TextArg(1), g_scriptArgs[2].m_int, g_scriptArgs[3].m_int);
     return 0.0;
 }
 
 double Builtin_LE_DelEffect()
 {
-    if (ScriptCheckArgs(VAR_STRING, -1))
-        ReportNotBuilt("LE_DelEffect");
+    if (ScriptCheckArgs(VAR_STRING, -1) && g_pGameServer != nullptr)
+        g_pGameServer->StopMagicByName(TextArg(0));
     return 0.0;
 }
 
 double Builtin_LE_CastMagic()
 {
-    if (ScriptCheckArgs(VAR_STRING, VAR_INT, VAR_INT, -1))
-        ReportNotBuilt("LE_CastMagic");
+    if (ScriptCheckArgs(VAR_STRING, VAR_INT, VAR_INT, -1) && g_pGameServer != nullptr)
+        g_pGameServer->CastMagic(TextArg(0), nullptr, nullptr, 0, g_scriptArgs[1].m_int, g_scriptArgs[2].m_int, 0,
+                                 0);
     return 0.0;
 }
 

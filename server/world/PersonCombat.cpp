@@ -18,6 +18,7 @@
 #include "server/rules/RoleRules.h"
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/Tribes.h"
+#include "server/world/MagicObject.h"
 #include "server/world/PersonLinks.h"
 
 #include <cstring>
@@ -83,9 +84,10 @@ void CPerson::DoHit()
             if (!crosier && target->m_cellX > m_cellX && std::strcmp(shot, "wpn_axe") != 0 &&
                 std::strcmp(shot, "wpn_dagger") != 0 && name.m_length + 7 < sizeof(name.m_text))
                 name.Assign(FormatTemp("%s_mirror", shot));
-            // The effect object that carries the record to the target is made by the
-            // launch; none stands alone today, so the record goes with none.
-            g_pGameServer->CastMagic(name.c_str(), this, target, 0, 0, 0, 0, 0);
+            // The projectile carries the blow to whoever it reaches; a shot that
+            // falls as several effects carries none.
+            if (CMagicObject* projectile = g_pGameServer->CastMagic(name.c_str(), this, target, 0, 0, 0, 0, 0))
+                projectile->SetBlow(record);
         }
     }
     else

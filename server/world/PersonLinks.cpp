@@ -137,7 +137,11 @@ void DropItemPile(int32_t ownerId, int32_t x, int32_t y, int32_t* inventory)
         g_pGameServer->DropItemPile(ownerId, x, y, inventory);
 }
 
-void ShowDeathMessage(int32_t) {}
+void ShowDeathMessage(int32_t client)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->ShowDeathMessage(client);
+}
 
 int32_t FindClientByPersonId(int32_t personId)
 {

@@ -1,6 +1,7 @@
 // The server object's life, its object table, the removal ring and the factory.
 #include "ServerFixture.h"
 #include "server/core/ObjectFactory.h"
+#include "server/world/MagicObject.h"
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 
@@ -194,12 +195,20 @@ TEST_F(ServerTest, TheFactoryMakesTheFiveKindsAndNothingElse)
         EXPECT_EQ(CreateServerObject(type), nullptr) << type;
     EXPECT_TRUE(m_fake.m_printed.empty());
 
-    // A kind without a maker yet: null, and one line for the kind.
+    // A kind without a maker: null, and one line for the kind.
+    PFN_ObjectMaker magicMaker = nullptr;
+    ASSERT_TRUE(SetObjectMaker(OBJECT_MAGIC, nullptr, &magicMaker));
     EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
     EXPECT_EQ(CreateServerObject(OBJECT_MAGIC), nullptr);
     EXPECT_EQ(m_fake.m_printed, (std::vector<std::string>{"Server: objects of type 4 are not built yet"}));
+    SetObjectMaker(OBJECT_MAGIC, magicMaker);
 
-    // A person and a trigger come of their own classes.
+    // A person, a magic effect and a trigger come of their own classes.
+    CServerObject* magic = CreateServerObject(OBJECT_MAGIC);
+    ASSERT_NE(magic, nullptr);
+    EXPECT_EQ(magic->m_state.m_type, OBJECT_MAGIC);
+    EXPECT_NE(dynamic_cast<CMagicObject*>(magic), nullptr);
+    delete magic;
     CServerObject* person = CreateServerObject(OBJECT_PERSON);
     ASSERT_NE(person, nullptr);
     EXPECT_EQ(person->m_state.m_type, OBJECT_PERSON);

@@ -4,7 +4,9 @@
 #include "PersonFixture.h"
 #include "runtime/CVarList.h"
 #include "runtime/api/RoleWords.h"
+#include "runtime/api/MagicDataContainer.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/world/MagicObject.h"
 
 #include <gtest/gtest.h>
 
@@ -76,6 +78,20 @@ class TurnManagerTest : public PersonTest
         g_pRoleSystem->Refresh(id);
         ASSERT_EQ(g_pRoleSystem->GetInitiativeOf(id), initiative);
     }
+    // A spell in flight: an effect of a plain spell in the table, active until
+    // Land takes it out.
+    void Fly()
+    {
+        auto* effect = new CMagicObject;
+        effect->m_state.m_type = OBJECT_MAGIC;
+        effect->m_pSpell = &m_spell;
+        effect->m_lifeTime = INT32_MAX;
+        effect->m_startTime = g_frameTime;
+        m_flying = Server().Objects().AllocId();
+        effect->m_state.m_id = m_flying;
+        ASSERT_TRUE(Server().Objects().Register(m_flying, effect));
+    }
+    void Land() { Server().Objects().Remove(m_flying); }
     void At(uint32_t now)
     {
         g_frameTime = now;
@@ -90,6 +106,8 @@ class TurnManagerTest : public PersonTest
     }
 
     CGameClock m_gameClock{FakeMilliseconds};
+    SMagicRecord m_spell{};
+    int32_t m_flying = -1;
 };
 
 TEST_F(TurnManagerTest, ARoundGoesByInitiativeAfterThePausesAndTheClockMovesOnAtItsEnd)
@@ -213,10 +231,10 @@ TEST_F(TurnManagerTest, ThePauseStopsTheLimitAndASpellInFlightHoldsIt)
     gv_pause->SetInt(0);
     At(33000);
     EXPECT_EQ(Actor(), 0) << "the 8000 ms count from the end of the pause";
-    Server().AddMagicInFlight(1);
+    Fly();
     At(34000);
     EXPECT_EQ(Actor(), 0);
-    Server().AddMagicInFlight(-1);
+    Land();
     At(34100);
     EXPECT_EQ(Actor(), -1);
 }
@@ -226,13 +244,13 @@ TEST_F(TurnManagerTest, AnEndWhileASpellFliesWaitsForItAndTheNextTurnComesAfterT
     Enter({30, 20});
     At(12001);
     ASSERT_EQ(Actor(), 0);
-    Server().AddMagicInFlight(1);
+    Fly();
     m_turns.EndTurnOf(0, 0);
     EXPECT_EQ(Actor(), 0);
     At(12500);
     At(13000);
     EXPECT_EQ(Actor(), 0);
-    Server().AddMagicInFlight(-1);
+    Land();
     At(14000); // the spell has landed: the turn ends in this frame
     EXPECT_EQ(Actor(), -1);
     At(14200);
@@ -240,10 +258,10 @@ TEST_F(TurnManagerTest, AnEndWhileASpellFliesWaitsForItAndTheNextTurnComesAfterT
     At(14201);
     EXPECT_EQ(Actor(), 1);
     // A forced end does not wait.
-    Server().AddMagicInFlight(1);
+    Fly();
     m_turns.EndTurn(1);
     EXPECT_EQ(Actor(), -1);
-    Server().AddMagicInFlight(-1);
+    Land();
 }
 
 TEST_F(TurnManagerTest, OnlyTheActorEndsItsTurnAndARemovedPersonInRealTimeStartsNoRound)
