@@ -27,6 +27,7 @@
 class CMagicObject;
 class CPerson;
 struct SMagicRecord;
+struct SMagicRecord;
 enum ERelation : int32_t;
 
 class CGameServer final : public IGameServer

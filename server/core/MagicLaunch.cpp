@@ -46,8 +46,8 @@ struct SFlight
 };
 } // namespace
 
-CMagicObject* CGameServer::CreateMagicEffect(const SMagicRecord* spell, int32_t fromX, int32_t fromY, int32_t toX,
-                                             int32_t toY, int32_t delay, int32_t groundY)
+CMagicObject* CGameServer::CreateMagicEffect(const SMagicRecord* spell, int32_t fromX, int32_t fromY,
+                                             int32_t toX, int32_t toY, int32_t delay, int32_t groundY)
 {
     if (spell == nullptr)
         return nullptr;
@@ -80,11 +80,12 @@ CMagicObject* CGameServer::CreateMagicEffect(const SMagicRecord* spell, int32_t 
     return effect;
 }
 
-CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CServerObject* target, int32_t delay,
-                                     int32_t toX, int32_t toY, int32_t fromX, int32_t fromY)
+CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CServerObject* target,
+                                     int32_t delay, int32_t toX, int32_t toY, int32_t fromX, int32_t fromY)
 {
     CMagicDataContainer* magic = MagicData();
-    const SMagicRecord* spell = magic != nullptr && spellName != nullptr ? magic->GetMagic(spellName) : nullptr;
+    const SMagicRecord* spell =
+        magic != nullptr && spellName != nullptr ? magic->GetMagic(spellName) : nullptr;
     if (spell == nullptr)
         return nullptr;
     CPerson* targetPerson = CPerson::FromObject(target);
@@ -105,8 +106,8 @@ CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CSe
     if ((spell->m_modeFlags & MAGIC_NEED_TRACE) != 0 && g_pPathFinder != nullptr)
     {
         SCellPoint blocked{};
-        if (g_pPathFinder->IsLineFree(sourceX / CELL_W, sourceY / CELL_H, aimX / CELL_W, aimY / CELL_H, &blocked,
-                                      caster != nullptr ? caster->m_state.m_id : -1) == 0)
+        if (g_pPathFinder->IsLineFree(sourceX / CELL_W, sourceY / CELL_H, aimX / CELL_W, aimY / CELL_H,
+                                      &blocked, caster != nullptr ? caster->m_state.m_id : -1) == 0)
         {
             // Whoever stands in the way takes the spell; a wall ends it with no target.
             const int32_t owner = g_pPathFinder->GetCellOwner(blocked.x, blocked.y);
@@ -115,7 +116,8 @@ CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CSe
             const int32_t x = blocked.x * CELL_W + CELL_W / 2;
             const int32_t groundY = blocked.y * CELL_H + CELL_H / 2;
             const auto hs = static_cast<int32_t>(static_cast<float>(HeightOf(caster)) * spell->m_sourceY);
-            const auto hd = static_cast<int32_t>(static_cast<float>(HeightOf(targetPerson)) * spell->m_destinationY);
+            const auto hd =
+                static_cast<int32_t>(static_cast<float>(HeightOf(targetPerson)) * spell->m_destinationY);
             const auto total = static_cast<int32_t>(Length(aimX - sourceX, aimY - sourceY));
             const auto part = static_cast<int32_t>(Length(x - sourceX, groundY - sourceY));
             // A line of no length lifts the end by the source's height alone.
@@ -131,8 +133,9 @@ CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CSe
         if (target != nullptr)
         {
             flight.toX = target->m_state.m_x;
-            flight.toY = static_cast<int32_t>(static_cast<float>(target->m_state.m_y) -
-                                              static_cast<float>(HeightOf(targetPerson)) * spell->m_destinationY);
+            flight.toY =
+                static_cast<int32_t>(static_cast<float>(target->m_state.m_y) -
+                                     static_cast<float>(HeightOf(targetPerson)) * spell->m_destinationY);
             flight.groundY = target->m_state.m_y;
         }
         else
@@ -147,8 +150,8 @@ CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CSe
 
     if ((spell->m_modeFlags & MAGIC_PLAY_OTHER) == 0)
     {
-        CMagicObject* effect = CreateMagicEffect(spell, flight.fromX, flight.fromY, flight.toX, flight.toY, delay,
-                                                 flight.groundY);
+        CMagicObject* effect = CreateMagicEffect(spell, flight.fromX, flight.fromY, flight.toX, flight.toY,
+                                                 delay, flight.groundY);
         if (effect == nullptr)
             return nullptr;
         if ((spell->m_modeFlags & MAGIC_NEED_TRACE) != 0 && target != nullptr)
@@ -179,7 +182,8 @@ CMagicObject* CGameServer::CastMagic(const char* spellName, CPerson* caster, CSe
 CMagicObject* CGameServer::CastEffect(const char* effectName, const char* spellName, int32_t x, int32_t y)
 {
     CMagicDataContainer* magic = MagicData();
-    const SMagicRecord* spell = magic != nullptr && spellName != nullptr ? magic->GetMagic(spellName) : nullptr;
+    const SMagicRecord* spell =
+        magic != nullptr && spellName != nullptr ? magic->GetMagic(spellName) : nullptr;
     if (spell == nullptr)
         return nullptr;
     CMagicObject* effect = CreateMagicEffect(spell, 0, 0, x, y, 0, 0);
@@ -219,8 +223,9 @@ CPerson* CGameServer::FindPersonOnLine(CServerObject* from, CServerObject* to)
     if (from == nullptr || to == nullptr || g_pPathFinder == nullptr)
         return nullptr;
     SCellPoint blocked{};
-    if (g_pPathFinder->IsLineFree(from->m_state.m_x / CELL_W, from->m_state.m_y / CELL_H, to->m_state.m_x / CELL_W,
-                                  to->m_state.m_y / CELL_H, &blocked, from->m_state.m_id) != 0)
+    if (g_pPathFinder->IsLineFree(from->m_state.m_x / CELL_W, from->m_state.m_y / CELL_H,
+                                  to->m_state.m_x / CELL_W, to->m_state.m_y / CELL_H, &blocked,
+                                  from->m_state.m_id) != 0)
         return nullptr;
     const int32_t owner = g_pPathFinder->GetCellOwner(blocked.x, blocked.y);
     if (owner < 0 || owner == from->m_state.m_id)

@@ -55,7 +55,8 @@ int32_t CGameServer::PlacePartyMember(CPerson* member, int32_t x, int32_t y, int
     return m_party.Place(member, x, y, direction);
 }
 
-void CGameServer::PlaceFollowers(CPerson* leader, int32_t oldLeaderId, int32_t x, int32_t y, int32_t direction)
+void CGameServer::PlaceFollowers(CPerson* leader, int32_t oldLeaderId, int32_t x, int32_t y,
+                                 int32_t direction)
 {
     if (leader == nullptr || oldLeaderId < 0)
         return;

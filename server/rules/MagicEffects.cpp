@@ -88,8 +88,8 @@ struct SSpellState
 };
 constexpr SSpellState kSpellStates[] = {
     {39, IDSPEC_BLINDNESS, GAME_EVENT_BLINDED, true}, {8, IDSPEC_STONECURSE, GAME_EVENT_PETRIFIED, false},
-    {44, IDSPEC_SANCTITY, EGameEvent{}, false},      {2, IDSPEC_DEATH_MIRROR, EGameEvent{}, false},
-    {6, IDSPEC_IMBECILITY, EGameEvent{}, false},     {34, IDSPEC_ELEMENTAL_SHIELD, EGameEvent{}, false},
+    {44, IDSPEC_SANCTITY, EGameEvent{}, false},       {2, IDSPEC_DEATH_MIRROR, EGameEvent{}, false},
+    {6, IDSPEC_IMBECILITY, EGameEvent{}, false},      {34, IDSPEC_ELEMENTAL_SHIELD, EGameEvent{}, false},
 };
 
 constexpr const char* kSummonedNames[4] = {
@@ -132,7 +132,8 @@ int32_t CServerRoleSystem::ApplyMagicEffect(int32_t casterId, int32_t targetId, 
     case IDSPEC_TRANSFER_ENERGY:
     {
         const int32_t energy = target->m_mana;
-        const int32_t d = std::min(std::max(rules::T(applied(static_cast<float>(energy))) - energy, 1), energy);
+        const int32_t d =
+            std::min(std::max(rules::T(applied(static_cast<float>(energy))) - energy, 1), energy);
         if (caster != nullptr)
             caster->m_mana = ClampInt(caster->m_mana + d, 0, GetMaxEnergy(casterId));
         target->m_mana -= d;
@@ -172,8 +173,8 @@ int32_t CServerRoleSystem::ApplyMagicEffect(int32_t casterId, int32_t targetId, 
     return ApplyDamage(casterId, *target, record, base, amount);
 }
 
-int32_t CServerRoleSystem::ApplyDamage(int32_t casterId, CPerson& target, const SRoleState& record, int32_t base,
-                                       int32_t* amount)
+int32_t CServerRoleSystem::ApplyDamage(int32_t casterId, CPerson& target, const SRoleState& record,
+                                       int32_t base, int32_t* amount)
 {
     const int32_t id = record.m_specialId;
     const int32_t targetId = target.m_state.m_id;
@@ -191,13 +192,27 @@ int32_t CServerRoleSystem::ApplyDamage(int32_t casterId, CPerson& target, const 
     int32_t resistance = 0;
     switch (id)
     {
-    case IDSPEC_POISON_DMG: resistance = GetPoisonResist(targetId); break;
-    case IDSPEC_COLD_DMG: resistance = GetColdResist(targetId); break;
-    case IDSPEC_FIRE_DMG: resistance = GetFireResist(targetId); break;
-    case IDSPEC_HACKING_DMG: resistance = GetHackingResist(targetId); break;
-    case IDSPEC_CRUSHING_DMG: resistance = GetCrushingResist(targetId); break;
-    case IDSPEC_PRICKING_DMG: resistance = GetPrickingResist(targetId); break;
-    default: resistance = GetMagicResist(targetId, id - IDSPEC_GODS_MAGIC_DMG); break;
+    case IDSPEC_POISON_DMG:
+        resistance = GetPoisonResist(targetId);
+        break;
+    case IDSPEC_COLD_DMG:
+        resistance = GetColdResist(targetId);
+        break;
+    case IDSPEC_FIRE_DMG:
+        resistance = GetFireResist(targetId);
+        break;
+    case IDSPEC_HACKING_DMG:
+        resistance = GetHackingResist(targetId);
+        break;
+    case IDSPEC_CRUSHING_DMG:
+        resistance = GetCrushingResist(targetId);
+        break;
+    case IDSPEC_PRICKING_DMG:
+        resistance = GetPrickingResist(targetId);
+        break;
+    default:
+        resistance = GetMagicResist(targetId, id - IDSPEC_GODS_MAGIC_DMG);
+        break;
     }
     const float kept = 1.0f - 0.01f * static_cast<float>(resistance);
     const uint32_t valueFlags = record.m_flags & 0x1c0u;
@@ -333,11 +348,12 @@ void CServerRoleSystem::ResolveSpellHit(const SMagicRecord* spell, SDamageRecord
     for (int32_t i = 0; spell->m_pSpecials != nullptr && i < spell->m_specialCount; ++i)
     {
         const SMagicSpecial& special = spell->m_pSpecials[i];
-        const int32_t duration =
-            rules::R(static_cast<float>(special.m_kDuration) * f + static_cast<float>(special.m_baseDuration));
-        SRoleState state{static_cast<int32_t>(special.m_id),
-                         rules::R(static_cast<float>(special.m_baseValue) + static_cast<float>(special.m_kValue) * f),
-                         special.m_flags | 0x400u, 0, -1};
+        const int32_t duration = rules::R(static_cast<float>(special.m_kDuration) * f +
+                                          static_cast<float>(special.m_baseDuration));
+        SRoleState state{
+            static_cast<int32_t>(special.m_id),
+            rules::R(static_cast<float>(special.m_baseValue) + static_cast<float>(special.m_kValue) * f),
+            special.m_flags | 0x400u, 0, -1};
         const int32_t base = IsSummons(state.m_specialId) ? duration : 0;
         int32_t a = 0;
         if (ApplyMagicEffect(casterId, targetId, &state, base, &a))

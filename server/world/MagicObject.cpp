@@ -238,8 +238,8 @@ int32_t CMagicObject::ApplyArea(int32_t cellX, int32_t cellY)
                 return;
             const int32_t dx = std::abs(cellX - person->m_cellX);
             const int32_t dy = std::abs(cellY - person->m_cellY);
-            const auto distance =
-                static_cast<int32_t>(static_cast<float>(std::max(dx, dy)) + 0.375f * static_cast<float>(std::min(dx, dy)));
+            const auto distance = static_cast<int32_t>(static_cast<float>(std::max(dx, dy)) +
+                                                       0.375f * static_cast<float>(std::min(dx, dy)));
             if (distance >= radius)
                 return;
             m_record.m_target = person->m_state.m_id;

@@ -19,6 +19,7 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/Tribes.h"
 #include "server/world/MagicObject.h"
+#include "server/world/MagicObject.h"
 #include "server/world/PersonLinks.h"
 
 #include <cstring>
