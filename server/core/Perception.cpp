@@ -54,11 +54,17 @@ ERelation CGameServer::CheckHostility(CPerson* scanner, CPerson* other)
 // turn-based mode.
 static void Perceive(CGameServer& server, CPerson* scanner, int32_t facing, int32_t id, CPerson* other)
 {
-    const int32_t dx = scanner->m_cellX - other->m_cellX;
-    const int32_t dy = scanner->m_cellY - other->m_cellY;
+    // Wide, so that cells of a damaged record cannot overflow the difference. A
+    // person farther along either axis than the sight is beyond it in any case:
+    // the root is taken only for the few within that square.
+    const int64_t dx = int64_t(scanner->m_cellX) - other->m_cellX;
+    const int64_t dy = int64_t(scanner->m_cellY) - other->m_cellY;
+    const int32_t sight = scanner->m_radiusSee;
+    if (dx > sight || dx < -int64_t(sight) || dy > sight || dy < -int64_t(sight))
+        return;
     const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     const int32_t distance = static_cast<int32_t>(std::sqrt(squared));
-    if (distance > scanner->m_radiusSee)
+    if (distance > sight)
         return;
     // Two persons on one cell see each other: there is no direction to divide
     // out. A facing no direction has (a damaged record) sees nothing.
@@ -71,7 +77,10 @@ static void Perceive(CGameServer& server, CPerson* scanner, int32_t facing, int3
     }
     if (!inView && distance > scanner->m_radiusHear)
         return;
-    if (g_pPathFinder != nullptr && !g_pPathFinder->IsLinePassable(other->m_cellX, other->m_cellY, dx, dy))
+    // Both differences lie within the sight, an int32_t.
+    if (g_pPathFinder != nullptr &&
+        !g_pPathFinder->IsLinePassable(other->m_cellX, other->m_cellY, static_cast<int32_t>(dx),
+                                       static_cast<int32_t>(dy)))
         return;
     const ERelation relation = server.CheckHostility(scanner, other);
     if (scanner->m_seenCount < scanner->m_seenCapacity)

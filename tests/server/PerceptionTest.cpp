@@ -6,6 +6,7 @@
 #include "PersonFixture.h"
 #include "server/world/PathFinder.h"
 
+#include <cstdint>
 #include <random>
 #include <sstream>
 
@@ -93,6 +94,18 @@ TEST_F(PerceptionTest, TheConeHearingWallsASharedCellAndADamagedFacing)
         other.SetCell(c.otherX, c.otherY, 2);
         Senses(scanner, c.see, c.hear);
         EXPECT_EQ(Scan(scanner), c.seen);
+    }
+    // Cells of a damaged record, whose difference no int32_t holds, are simply
+    // beyond sight, even the widest.
+    scanner.m_cellX = 2000000000;
+    other.m_cellX = -2000000000;
+    other.m_cellY = scanner.m_cellY;
+    for (int32_t see : {15, INT32_MAX})
+    {
+        Senses(scanner, see, see);
+        EXPECT_EQ(Scan(scanner), "") << see;
+        Server().ScanForEnemiesAllPairs(&scanner);
+        EXPECT_EQ(Seen(scanner), "") << see;
     }
 }
 
