@@ -27,7 +27,6 @@
 class CMagicObject;
 class CPerson;
 struct SMagicRecord;
-struct SMagicRecord;
 enum ERelation : int32_t;
 
 class CGameServer final : public IGameServer

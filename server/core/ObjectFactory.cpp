@@ -6,7 +6,6 @@
 #include "server/core/ServerObject.h"
 #include "server/world/Door.h"
 #include "server/world/MagicObject.h"
-#include "server/world/MagicObject.h"
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 #include "server/world/WorldItem.h"
@@ -16,11 +15,6 @@ namespace
 CServerObject* MakePerson()
 {
     return SYS_NEW CPerson;
-}
-
-CServerObject* MakeMagic()
-{
-    return SYS_NEW CMagicObject;
 }
 
 CServerObject* MakeMagic()

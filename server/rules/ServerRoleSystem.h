@@ -125,12 +125,6 @@ class CServerRoleSystem : public CRoleSystem, public IObjectRemovalListener
     // A summoned creature on the free cell nearest the target, for minutes of game time.
     void SummonNear(CPerson& target, const char* name, int32_t minutes);
 
-    // The damage specials of ApplyMagicEffect: avoidance, resistance, the amount.
-    int32_t ApplyDamage(int32_t casterId, CPerson& target, const SRoleState& record, int32_t base,
-                        int32_t* amount);
-    // A summoned creature on the free cell nearest the target, for minutes of game time.
-    void SummonNear(CPerson& target, const char* name, int32_t minutes);
-
     // The kinds of item use (RoleItemUse.cpp).
     void UseBook(const CItem& item, int32_t targetId);
     void UseRecipe(const CItem& item, int32_t userId);

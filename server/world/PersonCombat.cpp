@@ -19,7 +19,6 @@
 #include "server/rules/ServerRoleSystem.h"
 #include "server/rules/Tribes.h"
 #include "server/world/MagicObject.h"
-#include "server/world/MagicObject.h"
 #include "server/world/PersonLinks.h"
 
 #include <cstring>

@@ -466,10 +466,6 @@ TEST_F(LevelTest, DamagedStatesKeepWhatWasRead)
          U32(OBJECT_DOOR) + Str("A") + U32(1) + U32(0) + U32(OBJECT_MAGIC) + U32(OBJECT_DOOR) + Str("B") +
              U32(1) + U32(0),
          {"A"}},
-        {"a magic effect, never stored, ends the reading",
-         U32(OBJECT_DOOR) + Str("A") + U32(1) + U32(0) + U32(OBJECT_MAGIC) + U32(OBJECT_DOOR) + Str("B") +
-             U32(1) + U32(0),
-         {"A"}},
     };
     for (const Case& c : cases)
     {

@@ -2,7 +2,6 @@
 #include "ServerFixture.h"
 #include "server/core/ObjectFactory.h"
 #include "server/world/MagicObject.h"
-#include "server/world/MagicObject.h"
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 

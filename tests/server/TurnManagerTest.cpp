@@ -5,9 +5,7 @@
 #include "runtime/CVarList.h"
 #include "runtime/api/RoleWords.h"
 #include "runtime/api/MagicDataContainer.h"
-#include "runtime/api/MagicDataContainer.h"
 #include "server/rules/ServerRoleSystem.h"
-#include "server/world/MagicObject.h"
 #include "server/world/MagicObject.h"
 
 #include <gtest/gtest.h>
@@ -80,20 +78,6 @@ class TurnManagerTest : public PersonTest
         g_pRoleSystem->Refresh(id);
         ASSERT_EQ(g_pRoleSystem->GetInitiativeOf(id), initiative);
     }
-    // A spell in flight: an effect of a plain spell in the table, active until
-    // Land takes it out.
-    void Fly()
-    {
-        auto* effect = new CMagicObject;
-        effect->m_state.m_type = OBJECT_MAGIC;
-        effect->m_pSpell = &m_spell;
-        effect->m_lifeTime = INT32_MAX;
-        effect->m_startTime = g_frameTime;
-        m_flying = Server().Objects().AllocId();
-        effect->m_state.m_id = m_flying;
-        ASSERT_TRUE(Server().Objects().Register(m_flying, effect));
-    }
-    void Land() { Server().Objects().Remove(m_flying); }
     // A spell in flight: an effect of a plain spell in the table, active until
     // Land takes it out.
     void Fly()
