@@ -2,8 +2,11 @@
 // person in the way, the six falling effects and their delays, the person in a
 // line of fire, the spawn cell, and followers placed round their leader.
 #include "MagicFixture.h"
+#include "ScriptFixture.h"
 #include "runtime/CVarList.h"
 #include "runtime/Random.h"
+#include "server/core/ClientSlot.h"
+#include "server/script/ScriptVariables.h"
 #include "server/world/PathFinder.h"
 #include "server/world/PersonScript.h"
 
@@ -179,5 +182,44 @@ TEST_F(MagicLaunchTest, FollowersTakeFreeCellsNearTheirLeaderAndFollowItUnderIts
     ASSERT_FALSE(m_fake.m_baselines.empty());
     EXPECT_EQ(m_fake.m_baselines.back().m_id, followerId);
     EXPECT_EQ(Person(0)->m_leaderId, -1) << "the level's own guard of the old id follows nobody";
+}
+} // namespace
+
+namespace
+{
+TEST_F(MagicLaunchTest, ScriptsPlaceLastingEffectsStopThemByNameAndCastAtAPoint)
+{
+    m_book.Add("fire", 3, 100, 300).m_typeFlags = FMT_IS_EFFECT;
+    m_book.Add("bolt", 1, 0, 300);
+    TwoGuards();
+    auto opened = scripttest::Open(
+        "float r; r = LE_CastEffect(\"camp\", \"fire\", 60, 40); r = LE_CastMagic(\"bolt\", 90, 50);",
+        g_pScriptVars);
+    opened->m_script.Run(g_pScriptVars);
+    const std::vector<CMagicObject*> effects = Effects();
+    ASSERT_EQ(effects.size(), 2u);
+    EXPECT_STREQ(effects[0]->m_techName.c_str(), "camp");
+    EXPECT_EQ(effects[0]->m_renew, 1);
+    EXPECT_EQ(effects[0]->m_state.m_x, 60);
+    EXPECT_EQ(effects[0]->m_state.m_y, 40);
+    EXPECT_EQ(effects[1]->m_state.m_x, 90);
+    EXPECT_EQ(effects[1]->m_state.m_y, 50);
+    EXPECT_EQ(effects[1]->m_state.m_values[1], 0) << "from the level's origin";
+    EXPECT_EQ(effects[1]->m_record.m_attacker, -1);
+    EXPECT_EQ(effects[1]->m_record.m_target, -1);
+    auto stop = scripttest::Open("float r; r = LE_DelEffect(\"camp\");", g_pScriptVars);
+    stop->m_script.Run(g_pScriptVars);
+    EXPECT_EQ(effects[0]->m_renew, 0);
+}
+
+TEST_F(MagicLaunchTest, TheGameIsOverForAClientWhoseSlotIsInUse)
+{
+    TwoGuards();
+    ASSERT_TRUE(Server().Clients().Put(0, new SClientSlot));
+    Server().ShowDeathMessage(0);
+    Server().ShowDeathMessage(1); // no slot: nothing
+    const SClientSlot* slot = Server().Clients().Get(0);
+    EXPECT_EQ(slot->m_activizationTypes[0], ACT_MESSAGE);
+    EXPECT_EQ(slot->m_activizationArgs[0], 212);
 }
 } // namespace
