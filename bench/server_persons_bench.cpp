@@ -2,13 +2,16 @@
 // of its own lane to and fro on a 128 x 128 sub-cell level (the orders back are
 // given between the timed frames), against a plain loop over 64 records doing the
 // same state work: the float step, the cell and the occupancy when the cell
-// changes, the frame wrap and the 15 state words with the same rules calls.
+// changes, the frame wrap and the 15 state words with the same rules calls, and
+// the regeneration's: life and energy held to their maxima, the two skills asked
+// and the spans since the person's stamps.
 // Goals: the frame under 1 % of a 35 fps frame (0.286 ms), at most twice the loop.
 #include "ClientStandIns.h"
 #include "runtime/Services.h"
 #include "runtime/api/EngineApi.h"
 #include "runtime/api/LocationMap.h"
 #include "runtime/api/ServerApi.h"
+#include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/rules/ServerRoleSystem.h"
@@ -17,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -141,6 +145,10 @@ struct SWalker
     int32_t cellX, cellY;
     int32_t frame;
     SObjectState state;
+    int32_t life = 100, energy = 50, skills = 0;
+    int64_t days = 0;
+    SGameTime now{1000, 1, 10, 0, 12, 0, 0, 0};
+    SGameTime stamp{1000, 1, 9, 0, 12, 0, 0, 0};
 };
 
 void PlainStep(std::vector<SWalker>& walkers, std::vector<int32_t>& occupancy,
@@ -174,6 +182,12 @@ void PlainStep(std::vector<SWalker>& walkers, std::vector<int32_t>& occupancy,
         w.state.m_values[2] = 10;
         w.state.m_values[3] = g_pRoleSystem->GetMaxLife(id);
         w.state.m_values[4] = g_pRoleSystem->GetMaxEnergy(id);
+        // The regeneration after the update: the maxima asked again, the two
+        // skills, and the days since the stamps.
+        w.life = std::clamp(w.life, 0, g_pRoleSystem->GetMaxLife(id));
+        w.energy = std::clamp(w.energy, 0, g_pRoleSystem->GetMaxEnergy(id));
+        w.skills = g_pRoleSystem->GetSkill(id, SKILL_HEALING) + g_pRoleSystem->GetSkill(id, SKILL_MAGICUSE);
+        w.days = CGameClock::DayNumber(&w.now) - CGameClock::DayNumber(&w.stamp);
     }
 }
 
@@ -183,7 +197,16 @@ void BM_PersonsFrame(benchmark::State& state)
     std::vector<SWalker> walkers(PERSONS);
     std::vector<int32_t> occupancy(static_cast<std::size_t>(SUB_CELLS) * SUB_CELLS, -1);
     for (int32_t i = 0; i < PERSONS; ++i)
-        walkers[static_cast<std::size_t>(i)] = SWalker{18.0f, 9.0f * 2 * i + 4, 4.0f, 1, 2 * i, 0, {}};
+    {
+        SWalker& w = walkers[static_cast<std::size_t>(i)];
+        w.x = 18.0f;
+        w.y = 9.0f * 2 * i + 4;
+        w.vx = 4.0f;
+        w.cellX = 1;
+        w.cellY = 2 * i;
+        w.frame = 0;
+        w.state = {};
+    }
     Clock::duration frames{}, plain{};
     int64_t walking = 0;
     for (auto _ : state)

@@ -16,6 +16,7 @@
 #include "server/world/WorldItem.h"
 
 #include <cstring>
+#include <typeinfo>
 
 namespace
 {
@@ -70,9 +71,11 @@ void CGameServer::Frame()
         {
             const int32_t id = object.m_state.m_id;
             object.Update();
-            CPerson* person = CPerson::FromObject(m_objects.Get(id));
-            if (person == nullptr)
+            // Every person is a CPerson, known by its exact type without a cast.
+            CServerObject* still = m_objects.Get(id);
+            if (still == nullptr || !still->IsPerson() || typeid(*still) != typeid(CPerson))
                 return;
+            CPerson* person = static_cast<CPerson*>(still);
             if (g_pRoleSystem != nullptr)
                 g_pRoleSystem->UpdateRegeneration(id, &now);
             person->OnTimePassed(&now);

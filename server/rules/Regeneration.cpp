@@ -10,29 +10,60 @@
 #include "runtime/api/ItemSpecials.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/GameClock.h"
+#include "server/core/GameServer.h"
+#include "server/core/ServerGlobals.h"
 #include "server/rules/RoleRules.h"
 #include "server/world/Person.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 namespace
 {
 constexpr int64_t MS_PER_DAY = 86400000;
 constexpr int32_t HEALING_WORD = ROLE_SKILLS + int32_t{SKILL_HEALING};
 constexpr int32_t MAGIC_USE_WORD = ROLE_SKILLS + int32_t{SKILL_MAGICUSE};
+// The rules hold a regeneration time to at least a game minute a point: before
+// a minute has passed no point is due, and the formula need not be asked.
+constexpr int64_t SHORTEST_PERIOD_S = 60;
+
+// The person of an id. Every frame asks for each person: nearly all are a
+// CPerson, known by their exact type without a cast across the hierarchy.
+CPerson* PersonOf(int32_t id)
+{
+    CServerObject* object = g_pGameServer != nullptr ? g_pGameServer->Objects().Get(id) : nullptr;
+    if (object == nullptr || (object->m_state.m_type & 0x3e) != OBJECT_PERSON)
+        return nullptr;
+    return typeid(*object) == typeid(CPerson) ? static_cast<CPerson*>(object) : CPerson::FromObject(object);
+}
 
 int64_t MillisecondOfDay(const SGameTime& t)
 {
     return ((int64_t{t.m_hour} * 60 + t.m_minute) * 60 + t.m_second) * 1000 + t.m_millisecond;
 }
 
-// Milliseconds from one time to a later one; 0 when it is not later.
-int64_t ElapsedMs(const SGameTime& now, const SGameTime& from)
+// The time counted from, with its day number taken from the calendar once, and
+// only when a stamp lies on another day.
+struct SNow
 {
-    const int64_t ms = (CGameClock::DayNumber(&now) - CGameClock::DayNumber(&from)) * MS_PER_DAY +
-                       MillisecondOfDay(now) - MillisecondOfDay(from);
-    return std::max<int64_t>(ms, 0);
-}
+    const SGameTime& time;
+    int64_t day = -1;
+
+    int64_t DaysSince(const SGameTime& from)
+    {
+        if (from.m_year == time.m_year && from.m_month == time.m_month && from.m_day == time.m_day)
+            return 0;
+        if (day < 0)
+            day = CGameClock::DayNumber(&time);
+        return day - CGameClock::DayNumber(&from);
+    }
+    // Milliseconds from the stamp to now; 0 when it is not earlier.
+    int64_t MsSince(const SGameTime& from)
+    {
+        const int64_t ms = DaysSince(from) * MS_PER_DAY + MillisecondOfDay(time) - MillisecondOfDay(from);
+        return std::max<int64_t>(ms, 0);
+    }
+};
 
 // An effect window's half: hours in its low byte, minutes in its high byte.
 int64_t WindowMinutes(uint32_t half)
@@ -49,18 +80,21 @@ uint32_t PackMinutes(int64_t minutes)
     return static_cast<uint32_t>(hours) | static_cast<uint32_t>(minutes % 60) << 8;
 }
 
-// Points regained over the elapsed seconds, the stamp moved when any were.
-int32_t Regained(const SGameTime& now, SGameTime* stamp, float minutesPerPoint)
+// Points regained since the stamp at the minutes per point the rules give, the
+// stamp moved to now when any were.
+template <typename F> int32_t Regained(SNow& now, SGameTime* stamp, F minutesPerPoint)
 {
-    int64_t seconds = ElapsedMs(now, *stamp) / 1000;
-    if (seconds == 0 && now.m_second != stamp->m_second)
+    int64_t seconds = now.MsSince(*stamp) / 1000;
+    if (seconds == 0 && now.time.m_second != stamp->m_second)
         seconds = 1;
-    const float periodF = 60.0f * minutesPerPoint;
+    if (seconds < SHORTEST_PERIOD_S)
+        return 0;
+    const float periodF = 60.0f * minutesPerPoint();
     const int64_t period = periodF >= 1.0f ? rules::T(periodF) : 1;
     const int64_t points = seconds / period;
     if (points <= 0)
         return 0;
-    *stamp = now;
+    *stamp = now.time;
     return static_cast<int32_t>(std::min<int64_t>(points, INT32_MAX));
 }
 
@@ -72,39 +106,37 @@ int32_t Raised(int32_t value, int32_t points, int32_t maximum)
 
 void CServerRoleSystem::UpdateRegeneration(int32_t id, const SGameTime* now)
 {
-    CPerson* person = CPerson::FindById(id);
+    CPerson* person = PersonOf(id);
     if (person == nullptr || now == nullptr || person->m_hp < 1)
         return;
     if (g_pGameClock != nullptr)
         SetDaylight(g_pGameClock->GetDaylight());
+    SNow at{*now};
     const SGameTime counted = person->m_effectClockTime;
     person->SetEffectClockTime(now);
-    // Held to the maxima with the immortal flag off: an immortal's life above its
-    // maximum comes down too.
-    const int32_t immortal = person->m_immortal;
-    person->m_immortal = 0;
-    int32_t life = 0;
-    int32_t maxLife = 0;
-    int32_t energy = 0;
-    int32_t maxEnergy = 0;
-    GetLifePoints(id, &life, &maxLife);
-    GetEnergyPoints(id, &energy, &maxEnergy);
-    person->m_immortal = immortal;
+    // Held to the maxima as the rules' points are, and written straight into the
+    // person: an immortal's life above its maximum comes down too.
+    const int32_t maxLife = GetMaxLife(id);
+    const int32_t maxEnergy = GetMaxEnergy(id);
+    person->m_hp = ClampInt(person->m_hp, 0, maxLife);
+    person->m_mana = ClampInt(person->m_mana, 0, maxEnergy);
 
     // Without the skill, or while no whole point is due, the stamp stays and the
     // time goes on counting.
     if (GetSkill(id, SKILL_HEALING) != 0)
     {
-        if (const int32_t points = Regained(*now, &person->m_lifeRegenTime, GetLifeRegenTime(id)))
-            person->SetHP(Raised(life, points, maxLife));
+        if (const int32_t points =
+                Regained(at, &person->m_lifeRegenTime, [this, id] { return GetLifeRegenTime(id); }))
+            person->SetHP(Raised(person->m_hp, points, maxLife));
     }
     if (GetSkill(id, SKILL_MAGICUSE) != 0)
     {
-        if (const int32_t points = Regained(*now, &person->m_energyRegenTime, GetEnergyRegenTime(id)))
-            person->m_mana = Raised(energy, points, maxEnergy);
+        if (const int32_t points =
+                Regained(at, &person->m_energyRegenTime, [this, id] { return GetEnergyRegenTime(id); }))
+            person->m_mana = Raised(person->m_mana, points, maxEnergy);
     }
 
-    int64_t minutes = ElapsedMs(*now, counted) / 60000;
+    int64_t minutes = at.MsSince(counted) / 60000;
     if (minutes == 0)
     {
         if (now->m_minute == counted.m_minute)
