@@ -9,11 +9,13 @@
 #include "runtime/api/RoleWords.h"
 #include "server/core/ClientEvents.h"
 #include "server/rules/ServerRoleSystem.h"
+#include "server/world/MagicObject.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace persontest;
@@ -40,6 +42,33 @@ int32_t PixelY(int32_t cell)
 {
     return cell * 9 + 4;
 }
+
+// The fixture's spells as the server's effects take them: acquired by id, and each
+// school's aura by the host's names.
+class CCastingBook final : public CMagicDataContainer
+{
+  public:
+    explicit CCastingBook(CFakeMagicData& spells) : m_spells(spells) {}
+    const char* FindBySchool(int32_t, int32_t) override { return nullptr; }
+    SMagicRecord* GetMagic(const char* name) override { return m_spells.FindMagic(name); }
+    SMagicRecord* AcquireMagic(int32_t id) override { return GetMagic(GetTechName(id)); }
+    void ReleaseMagic(const char*) override {}
+    const char* GetTechName(int32_t id) override { return m_spells.GetTechName(id); }
+    const char* GetVisibilityName(const char* name) override
+    {
+        static const char* const kAuras[6] = {"vis_gods",       "vis_light",   "vis_nature",
+                                              "vis_elementals", "vis_shadows", "vis_dark"};
+        const SMagicRecord* spell = GetMagic(name);
+        return spell != nullptr && spell->m_school >= 0 && spell->m_school < 6 ? kAuras[spell->m_school]
+                                                                               : nullptr;
+    }
+    SMagicRecord* FindMagic(const char* name) override { return GetMagic(name); }
+    const char* GetLitName(const char*) override { return nullptr; }
+    const char* GetDescription(const char*) override { return nullptr; }
+
+  private:
+    CFakeMagicData& m_spells;
+};
 
 class CastRequestTest : public itemtest::ItemPersonTest
 {
@@ -99,7 +128,8 @@ class CastRequestTest : public itemtest::ItemPersonTest
     void Spell(const char* name, int32_t id, int32_t school, int32_t index, uint32_t modes)
     {
         SMagicRecord& spell = m_magic.Add(name, school, index, 0);
-        spell.m_modeFlags = modes;
+        spell.m_modeFlags = modes | MAGIC_PLAY_SIMPLE;
+        spell.m_visual.m_time = 1000;
         spell.m_baseAP = 6;
         spell.m_baseEP = 12;
         spell.m_techId = id;
@@ -381,5 +411,46 @@ TEST_F(CastRequestTest, TheCastReleasesTheTalkPartner)
     Person(GUARD)->m_partnerId = HeroId();
     EXPECT_EQ(Cast(CEVENT_CAST_AT_OBJECT, HeroId(), 0, BOLT), 1);
     EXPECT_EQ(m_hero->m_partnerId, -1);
+}
+
+// The spell starts once the caster's aura of its school has played; on oneself it
+// starts at once with no aura, and a school without an aura spell waits for none.
+TEST_F(CastRequestTest, TheAuraPlaysFirstButNotOnTheCasterItself)
+{
+    CCastingBook book(m_magic);
+    m_fake.m_engine.m_pMagicData = &book;
+    SMagicRecord& aura = m_magic.Add("vis_elementals", 3, -1, FMT_IS_EFFECT);
+    aura.m_modeFlags = MAGIC_PLAY_SIMPLE;
+    aura.m_timeApply = 300;
+    aura.m_visual.m_time = 300;
+    aura.m_techId = 20;
+    m_magic.m_techNames[20] = "vis_elementals";
+    m_hero->LearnSpell("unlearnt");
+    const auto effects = [this]
+    {
+        std::vector<std::pair<std::string, uint32_t>> made;
+        for (int32_t id = 0; id < 256; ++id)
+            if (const CMagicObject* effect = CMagicObject::FromObject(Server().Objects().Get(id)))
+                if (effect->m_isZombie == 0 && effect->m_pSpell != nullptr)
+                    made.emplace_back(effect->m_pSpell->m_name.c_str(), effect->m_delay);
+        return made;
+    };
+    using SMade = std::vector<std::pair<std::string, uint32_t>>;
+    EXPECT_EQ(Cast(CEVENT_CAST_AT_OBJECT, HeroId(), 0, BOLT), 1);
+    EXPECT_EQ(effects(), (SMade{{"bolt", 0}}));
+    Frames(30);
+    EXPECT_EQ(effects(), SMade{});
+
+    // The frames hold the energy to the hero's maximum.
+    m_hero->m_mana = 100;
+    EXPECT_EQ(Cast(CEVENT_CAST_AT_OBJECT, GUARD, 0, BOLT), 1);
+    EXPECT_EQ(effects(), (SMade{{"vis_elementals", 0}, {"bolt", 300}}));
+    Frames(30);
+
+    // The light has no aura spell here: the spell starts at once.
+    m_hero->m_mana = 100;
+    EXPECT_EQ(CastAtCell(UNLEARNT, 6, 6), 1);
+    EXPECT_EQ(effects(), (SMade{{"unlearnt", 0}}));
+    m_fake.m_engine.m_pMagicData = &m_magic;
 }
 } // namespace
