@@ -1,12 +1,14 @@
 // Persons living on their own in the real Tarvenhold, in a copy of the demo game: the
 // level's guard walks its round of three cells, in order, over and over, as the
-// headless client's watch of it shows, and a random start brings guards onto free
-// cells.
+// headless client's watch of it shows; a random start brings guards onto free
+// cells; and the companion who joined the hero arrives beside him on the road and
+// keeps up with him.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <regex>
 #include <string>
@@ -17,6 +19,12 @@ namespace
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
+
+// The terminal shows the texts in UTF-8.
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
 
 testing_support::SProcessResult RunGame(const CTempDir& dir, const std::string& input,
                                         std::vector<SProcessOptions::SInputStep> steps, int timeoutMs)
@@ -61,6 +69,24 @@ SListing ListingAfter(const std::string& out, std::size_t from)
         rest = m.suffix();
     }
     return listing;
+}
+
+// The id of the player's person, as the client announces its cells.
+int HeroId(const std::string& out)
+{
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("Headless client: person (\\d+) at cell")))
+        return -1;
+    return std::stoi(m[1]);
+}
+
+// The distance the persons keep to their leader by: the longer side and three
+// eighths of the shorter.
+int Distance(SCell a, SCell b)
+{
+    const int dx = std::abs(a.x - b.x);
+    const int dy = std::abs(a.y - b.y);
+    return std::max(dx, dy) + 3 * std::min(dx, dy) / 8;
 }
 
 // The demo level's walls by sub-cell: its border and the wall between the rooms,
@@ -136,5 +162,53 @@ TEST(PartyProgramTest, ARandomStartPutsEachNamedGuardOnAFreeCell)
                 ++sharing;
         EXPECT_EQ(sharing, 1) << guard.x << "," << guard.y << "\n" << out;
     }
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+TEST(PartyProgramTest, TheCompanionWhoJoinedArrivesBesideTheHeroOnTheRoadAndFollowsHim)
+{
+    CTempDir dir;
+    // The companion's first answer takes it into the party, the farewell closes
+    // the talk; on the road the hero walks 20 sub-cells east, from 3,4 to 23,4.
+    const auto result = RunGame(
+        dir, "d_location demo\nsingle_start\nheadless_talk companion\nheadless_answer 1\n",
+        {
+            {Utf8(u8"Headless dialog: Идём, я за тобой."), 1, "headless_answer 1\nmap road\n", 500},
+            {"Headless client: joined the game as client 0", 2, "headless_objects\nheadless_click 282 40\n", 1000},
+            {"at cell 23,4", 1, "headless_objects\nheadless_cell 0 0\n", 15000},
+            {"headless_cell 0 0:", 1, "exit\n"},
+        },
+        120000);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t arrived = out.find("headless_objects: ", out.find(Utf8(u8"Headless dialog: Идём, я за тобой.")));
+    ASSERT_NE(arrived, std::string::npos) << out;
+    const int hero = HeroId(out.substr(arrived));
+    ASSERT_GE(hero, 0) << out;
+
+    auto companionOf = [](const SListing& listing) {
+        for (const auto& [id, name] : listing.names)
+            if (name == "companion")
+                return id;
+        return -1;
+    };
+    const SListing onArrival = ListingAfter(out, arrived);
+    const int companion = companionOf(onArrival);
+    ASSERT_GE(companion, 0) << out;
+    ASSERT_TRUE(onArrival.cells.count(hero)) << out;
+    const SCell heroCell = onArrival.cells.at(hero);
+    const SCell besideCell = onArrival.cells.at(companion);
+    EXPECT_LE(std::max(std::abs(heroCell.x - besideCell.x), std::abs(heroCell.y - besideCell.y)), 3) << out;
+
+    const std::size_t walked = out.find("at cell 23,4", arrived);
+    ASSERT_NE(walked, std::string::npos) << out;
+    const SListing later = ListingAfter(out, out.find("headless_objects: ", walked));
+    ASSERT_TRUE(later.cells.count(companion) && later.cells.count(hero)) << out;
+    // It walked after him, and keeps within its following distance.
+    EXPECT_GE(later.cells.at(companion).x, besideCell.x + 5) << out;
+    EXPECT_LE(Distance(later.cells.at(companion), later.cells.at(hero)), 13) << out;
+    // The road's bandit saw neither of them: nothing stopped the walks.
+    EXPECT_EQ(out.find("Headless client: turn-based 1"), std::string::npos) << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
