@@ -65,6 +65,15 @@ struct SNow
     }
 };
 
+// A person made since its last frame carries zero stamps: no calendar day is 0.
+// Counting from there would span every day since the year 0, regenerating it in
+// full and ending each of its effects at once, so its time starts now instead.
+void StartIfUnset(SGameTime* stamp, const SGameTime& now)
+{
+    if (stamp->m_year == 0 && stamp->m_month == 0 && stamp->m_day == 0)
+        *stamp = now;
+}
+
 // An effect window's half: hours in its low byte, minutes in its high byte.
 int64_t WindowMinutes(uint32_t half)
 {
@@ -112,7 +121,10 @@ void CServerRoleSystem::UpdateRegeneration(int32_t id, const SGameTime* now)
     if (g_pGameClock != nullptr)
         SetDaylight(g_pGameClock->GetDaylight());
     SNow at{*now};
-    const SGameTime counted = person->m_effectClockTime;
+    StartIfUnset(&person->m_lifeRegenTime, *now);
+    StartIfUnset(&person->m_energyRegenTime, *now);
+    SGameTime counted = person->m_effectClockTime;
+    StartIfUnset(&counted, *now);
     person->SetEffectClockTime(now);
     // Held to the maxima as the rules' points are, and written straight into the
     // person: an immortal's life above its maximum comes down too.

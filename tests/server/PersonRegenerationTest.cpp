@@ -195,6 +195,26 @@ TEST_F(PersonRegenerationTest, AJumpOfAMonthCountsAllItsDays)
     EXPECT_EQ(a.m_effects[0].m_window, Window(1, 0) << 16);
 }
 
+TEST_F(PersonRegenerationTest, ANewPersonsTimeStartsAtItsFirstFrame)
+{
+    // A person just made has never been counted: its stamps are zero.
+    CPerson& a = *Person(A);
+    const SGameTime never{};
+    a.SetLifeRegenTime(&never);
+    a.SetEnergyRegenTime(&never);
+    a.SetEffectClockTime(&never);
+    AddEffect(SPECF_TIME_IMMEDIATE, Window(1, 0));
+    const SGameTime first = Later(0);
+    Update(first);
+    EXPECT_EQ(a.m_hp, 10);
+    ASSERT_EQ(a.m_effectCount, 1);
+    EXPECT_EQ(a.m_effects[0].m_window, Window(1, 0));
+    // From then on it counts as any other.
+    Update(Later(20 * 60));
+    EXPECT_EQ(a.m_effects[0].m_window, Window(0, 40));
+    EXPECT_EQ(a.m_hp, std::min(MaxLife, 10 + 20 * 60 / LifePeriod));
+}
+
 TEST_F(PersonRegenerationTest, AClientsRoleDataNeverMovesTheEquipmentInventory)
 {
     SRoleData data{};
