@@ -64,7 +64,9 @@ static void Perceive(CGameServer& server, CPerson* scanner, int32_t facing, int3
         return;
     const double squared = static_cast<double>(dx) * dx + static_cast<double>(dy) * dy;
     const int32_t distance = static_cast<int32_t>(std::sqrt(squared));
-    if (distance > sight)
+    // The cells first: they turn most away, and the rest of the person lies
+    // elsewhere in memory.
+    if (distance > sight || !IsPerceivable(other, scanner))
         return;
     // Two persons on one cell see each other: there is no direction to divide
     // out. A facing no direction has (a damaged record) sees nothing.
@@ -98,9 +100,7 @@ void CGameServer::ScanForEnemies(CPerson* scanner)
         for (uint64_t bits = near.m_words[w]; bits != 0; bits &= bits - 1)
         {
             const int32_t id = w * 64 + std::countr_zero(bits);
-            CPerson* other = m_personBuckets.Get(id);
-            if (IsPerceivable(other, scanner))
-                Perceive(*this, scanner, facing, id, other);
+            Perceive(*this, scanner, facing, id, m_personBuckets.Get(id));
         }
 }
 
@@ -110,8 +110,7 @@ void CGameServer::ScanForEnemiesAllPairs(CPerson* scanner)
     const int32_t facing = scanner->GetCoarseDirection();
     for (int32_t id = m_objects.First(); id >= 0; id = m_objects.Next(id))
     {
-        CPerson* other = CPerson::FromObject(m_objects.Get(id));
-        if (other != nullptr && IsPerceivable(other, scanner))
+        if (CPerson* other = CPerson::FromObject(m_objects.Get(id)))
             Perceive(*this, scanner, facing, id, other);
     }
 }
