@@ -21,6 +21,7 @@
 #include "gamedata/PersonDataContainer.h"
 #include "gamedata/WearManager.h"
 #include "runtime/ExecContext.h"
+#include "runtime/api/IGameServer.h"
 #include "gamedata/ItemDataManager.h"
 #include "gamedata/HostItemSpecials.h"
 #include "gamedata/MagicData.h"
@@ -223,6 +224,15 @@ void CheckStartLevel()
     if (!CanOpenLevel(name, error))
         throw CException(error.c_str());
 }
+
+// A game that starts in a level straight from the start-up lines is a new game,
+// as one that "single_start" begins: the world's declared variables, the tribes
+// and the party start afresh before the level is entered.
+void ResetStartGame()
+{
+    if (gv_in_game != nullptr && gv_in_game->m_nValue != 0 && g_serverApi.m_pGameServer != nullptr)
+        g_serverApi.m_pGameServer->ResetGame();
+}
 } // namespace
 
 void RunHostPass(int memoryFlag)
@@ -241,6 +251,7 @@ void RunHostPass(int memoryFlag)
         g_pNetServer->Reset();
         g_pNetClient->Reset();
         CheckStartLevel();
+        ResetStartGame();
         g_pNetServer->SpawnServer(0);
         g_timer.Update();
         while (!g_bQuit)

@@ -11,4 +11,16 @@ namespace plat
 // sorted by the names folded to lower case, then by their bytes, so that the order
 // is the same on every machine. An empty list when the folder does not exist.
 std::vector<std::string> ListFolderFiles(const char* folder, const char* suffix);
+
+struct SDirectoryEntry
+{
+    std::string name;
+    bool isFolder;
+};
+
+// The regular files and sub-folders directly in the folder, "." and ".." left
+// out, in the order of ListFolderFiles. Links are not followed: a link to a file
+// or a folder is not listed, so a walk down the sub-folders cannot run in a
+// circle. An empty list when the folder does not exist or cannot be read.
+std::vector<SDirectoryEntry> ListFolderEntries(const char* folder);
 } // namespace plat

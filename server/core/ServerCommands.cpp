@@ -1,29 +1,22 @@
-// Server's console commands, registered once per binding. "headless_path" is an
-// inspection command of this library's own (hence its prefix): the way the path
-// finder straightens between two cells of the current level.
+// Server's console commands, registered once per binding; their handlers live by
+// topic (CommandHandlers.h). "headless_path" is an inspection command of this
+// library's own (hence its prefix): the way the path finder straightens between
+// two cells of the current level.
 #include "server/core/ServerCommands.h"
 
 #include "runtime/ArgList.h"
-#include "runtime/CVarList.h"
+#include "runtime/Services.h"
 #include "runtime/api/CVarFlags.h"
 #include "runtime/api/CmdSystem.h"
-#include "runtime/api/StringTables.h"
 #include "server/core/ClientCalls.h"
 #include "server/core/CommandHandlers.h"
-#include "server/core/GameServer.h"
-#include "server/core/ServerGlobals.h"
 #include "server/world/PathFinder.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 namespace
 {
-// The interface text that refuses a save during turn-based rounds.
-constexpr uint32_t TEXT_NO_SAVE_IN_TURNS = 299;
-
 struct SServerCommand
 {
     const char* name;
@@ -78,55 +71,35 @@ void Cmd_HeadlessPath(CArgList* args)
     ClientPrint("%s", line.c_str());
 }
 
-// A slot of the console: 1 to 4 digits.
-bool IsSlotText(const char* text)
-{
-    const size_t length = std::strlen(text);
-    return length >= 1 && length <= 4 && std::strspn(text, "0123456789") == length;
-}
-
-// "game_save <description> <slot>": a single-player game, outside turn-based
-// mode, into "Saves\slot%d.sav".
-void Cmd_GameSave(CArgList* args)
-{
-    if (gv_is_multiplayer != nullptr && gv_is_multiplayer->m_nValue != 0)
-        return;
-    if (args->m_count < 2 || !IsSlotText(args->GetString(1)))
-    {
-        ClientPrint("usage: game_save <description> <slot>");
-        return;
-    }
-    if (g_pGameServer == nullptr)
-        return;
-    if (g_pGameServer->IsTurnBased())
-    {
-        INameTable* texts = g_pEngine != nullptr ? g_pEngine->m_pUserInterfaceTexts : nullptr;
-        const char* refusal = texts != nullptr ? texts->GetNamePtr(TEXT_NO_SAVE_IN_TURNS) : nullptr;
-        ClientShowMessage("", refusal != nullptr ? refusal : "", 1);
-        return;
-    }
-    g_pGameServer->SaveGame(args->GetString(0), std::atoi(args->GetString(1)));
-}
-
-// "set_tb_mode": turn-based mode at once (a client's request queues it).
-void Cmd_SetTbMode(CArgList*)
-{
-    if (g_pGameServer != nullptr)
-        g_pGameServer->SetTurnBased(1);
-}
-
-// "add_person": the persons scripts and summons asked for, in the order asked.
-void Cmd_AddPerson(CArgList*)
-{
-    if (g_pGameServer != nullptr)
-        g_pGameServer->CreatePendingPersons();
-}
-
+// The commands in the order they are registered. Only the cheats ("ch_*") carry
+// CVAR_CHEAT; everything but attach_to_person carries CVAR_SERVER, so that a
+// client without a local server sends the line on as "cmd ...". Kept as the game
+// has always had it: a server takes from a remote client only the lines of its
+// protocol (net/ServerParse.cpp), so such a forwarded line does nothing there,
+// whatever the client's sv_cheats; the commands act only at the host's own
+// console.
+constexpr uint32_t CHEAT = CVAR_CHEAT | CVAR_SERVER;
 constexpr SServerCommand kCommands[] = {
+    {"ch_give", servercmd::Give, CHEAT},
+    {"ch_money", servercmd::Money, CHEAT},
+    {"ch_add_exp", servercmd::AddExp, CHEAT},
+    {"ch_god", servercmd::God, CHEAT},
+    {"ch_all_skill", servercmd::AllSkill, CHEAT},
     {"use_all_magic", servercmd::UseAllMagic, CVAR_SERVER},
-    {"set_tb_mode", Cmd_SetTbMode, CVAR_SERVER},
-    {"game_save", Cmd_GameSave, CVAR_SERVER},
-    {"add_person", Cmd_AddPerson, CVAR_SERVER},
+    {"ap_set_route", servercmd::SetRoute, CVAR_SERVER},
+    {"attach_to_person", servercmd::AttachToPerson, 0},
+    {"distance_attack", servercmd::DistanceAttack, CVAR_SERVER},
+    {"fire_start", servercmd::FireStart, CVAR_SERVER},
+    {"fire_stop", servercmd::FireStop, CVAR_SERVER},
+    {"set_tb_mode", servercmd::SetTbMode, CVAR_SERVER},
+    {"game_save", servercmd::GameSave, CVAR_SERVER},
+    {"set_speed", servercmd::SetSpeed, CVAR_SERVER},
+    {"add_ally", servercmd::AddAlly, CVAR_SERVER},
+    {"cache_all_dialogs", servercmd::CacheAllDialogs, CVAR_SERVER},
+    {"transition", servercmd::Transition, CVAR_SERVER},
+    {"add_person", servercmd::AddPerson, CVAR_SERVER},
+    {"del_person", servercmd::DelPerson, CVAR_SERVER},
+    {"kill_person", servercmd::KillPerson, CVAR_SERVER},
     {"headless_path", Cmd_HeadlessPath, 0},
 };
 } // namespace

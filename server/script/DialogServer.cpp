@@ -344,12 +344,12 @@ void CBDialogServer::GetState(SDialogState* out) const
         std::memcpy(out, &m_state, sizeof(m_state));
 }
 
-void CBDialogServer::CompileDialog(const char* dialogName, uint8_t* phraseMarks, char* phraseFiles)
+int32_t CBDialogServer::CompileDialog(const char* dialogName, uint8_t* phraseMarks, char* phraseFiles)
 {
     char compiled[260];
     char source[260];
     if (!DialogPath(compiled, dialogName, ".cs") || !DialogPath(source, dialogName, ".scr"))
-        return;
+        return 0;
     CopyCut(m_sourcePath, sizeof(m_sourcePath), source);
-    CDialogScript::CompileFile(source, compiled, g_pScriptVars, phraseMarks, phraseFiles);
+    return CDialogScript::CompileFile(source, compiled, g_pScriptVars, phraseMarks, phraseFiles);
 }

@@ -49,8 +49,8 @@ class CBDialogServer
     void Acknowledge() { m_state.m_changed = 0; }
     // Compiles "scripts\dialogs\<name>.scr" into "scripts\dialogs\<name>.cs" in
     // the game folder; nothing for a name that would leave its folder or a source
-    // that does not read.
-    void CompileDialog(const char* dialogName, uint8_t* phraseMarks, char* phraseFiles);
+    // that does not read. 1 when the compiled form was written.
+    int32_t CompileDialog(const char* dialogName, uint8_t* phraseMarks, char* phraseFiles);
 
     bool IsOpen() const { return m_open != 0; }
     int32_t GetSpeakerId() const { return m_speakerId; }

@@ -221,6 +221,8 @@ class CPerson final : public CAnimObject, public IRoleBearer
     int32_t m_awaitingPlayer = 0;
     // Set and cleared by scripts (RS_SetUndeadState).
     int32_t m_undead = 0;
+    // Set by the console's "distance_attack".
+    int32_t m_distanceAttack = 1;
 
   private:
     // The senses and the decisions of a person the computer controls.

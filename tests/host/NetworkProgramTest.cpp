@@ -32,12 +32,16 @@ void Install(const CTempDir& dir, const std::string& ini)
     testing_support::WriteMinimalMagicScripts(dir);
 }
 
-// The demo game's data, for folders that enter its level.
+// The demo game's data and scripts (its tribes and the world's variables a new
+// game reads among them), for folders that enter its level.
 void InstallDemoData(const CTempDir& dir)
 {
     std::string demo = __FILE__;
-    demo = demo.substr(0, demo.rfind("/tests/host/")) + "/demo/Data";
-    std::filesystem::copy(demo, dir.File("Data"), std::filesystem::copy_options::recursive);
+    demo = demo.substr(0, demo.rfind("/tests/host/")) + "/demo";
+    std::filesystem::copy(demo + "/Data", dir.File("Data"), std::filesystem::copy_options::recursive);
+    std::filesystem::copy(demo + "/scripts", dir.File("scripts"),
+                          std::filesystem::copy_options::recursive |
+                              std::filesystem::copy_options::overwrite_existing);
 }
 
 SProcessOptions Options(const CTempDir& dir)

@@ -1,5 +1,6 @@
 // datatool: writes the game's .pak archives and .sdb string tables from plain
 // files, lists what an archive holds, and writes fuzz targets' seeds.
+#include "DemoAllies.h"
 #include "FuzzSeeds.h"
 #include "ItemWriter.h"
 #include "LocationWriter.h"
@@ -317,6 +318,8 @@ int DemoPersons(int argc, char** argv)
         BuildAttackSounds(apply, {{"HAND", {"sound\\swing_hand.wav", "", "", ""}},
                                   {"T_SWORD", {"sound\\swing_sword.wav", "sound\\swing_sword2.wav", "", ""}},
                                   {"T_STONE", {"sound\\throw_stone.wav", "", "", ""}}});
+    // The allies the console's add_ally makes.
+    AddDemoAllies(files);
     const std::string folder = argv[2];
     int n = 0;
     for (const auto& [name, bytes] : files)
