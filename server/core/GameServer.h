@@ -186,6 +186,13 @@ class CGameServer final : public IGameServer
     void OpenTrigger(int32_t client, CServerObject* trigger);
     // 1 when a client has the inventory open as its container.
     int32_t IsClientTarget(int32_t inventoryId) const;
+    // One kill of a monster kind for a client's person, by the kind's name in the
+    // statistics name table (ClientPolls.cpp).
+    void UpdateMonsterStatistics(int32_t personId, const char* kindName);
+    // Once a frame: each client's polled state brought up to date with its person,
+    // the location marked as visited, and a rest whose time has come ended
+    // (ClientBookkeeping.cpp).
+    void UpdateClients();
 
     int32_t GetObjectFlags(int32_t id) override;
     void ResetGame() override;
@@ -253,6 +260,9 @@ class CGameServer final : public IGameServer
     int32_t GetNextObjectId(int32_t id) override;
 
   private:
+    // The living or dead person of a used client slot; null for a free slot, no
+    // person, or an object of another kind.
+    CPerson* ClientPerson(int32_t client) const;
     // The animation globals of real time, and every object back in it.
     void EnterRealTime();
     // The level being left goes into the cache: not after a reset, not a random

@@ -22,11 +22,6 @@ SRoleData* CGameServer::GetClientRoleData(int32_t client)
     return m_clients.GetRoleDataIn(client);
 }
 
-int32_t CGameServer::PollSfx(int32_t)
-{
-    return -1;
-}
-
 int32_t CGameServer::PollBlowCounter(int32_t client, int32_t* out)
 {
     return m_clients.PollBlowCounter(client, out);
@@ -37,38 +32,11 @@ void CGameServer::SetClientMode(int32_t client, int32_t mode, int32_t value)
     m_clients.SetMode(client, mode, value);
 }
 
-void CGameServer::GetClientInventories(int32_t, int32_t* first, int32_t* second, int32_t* third)
-{
-    *first = *second = *third = -1;
-}
-
 void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) {}
 
 CVarTable* CGameServer::GetVariables()
 {
     return g_pScriptVars;
-}
-
-// The console's test of the second weather kind.
-void CGameServer::TestWeather()
-{
-    if (g_pWeather != nullptr)
-        g_pWeather->SetWeather(0x10002);
-}
-
-int32_t CGameServer::PollActivizationMessages(int32_t, int32_t*, int32_t*)
-{
-    return 0;
-}
-
-int32_t CGameServer::PollAvailableDamage(int32_t, int32_t*)
-{
-    return 0;
-}
-
-int32_t CGameServer::PollMonsterStatistics(int32_t, uint16_t*, uint16_t*)
-{
-    return 0;
 }
 
 int32_t CGameServer::GetQuestBaselines(SDiaryQuest* buffer)
@@ -81,22 +49,6 @@ int32_t CGameServer::GetQuestUpdates(SDiaryQuest* buffer)
     return g_pDiary != nullptr ? g_pDiary->GetUpdates(buffer) : 0;
 }
 
-int32_t CGameServer::PollRoleStates(int32_t, const SRoleState**, int32_t*)
-{
-    return 0;
-}
-
-void CGameServer::UpdateRoleData(int32_t, const SRoleData*) {}
-
-void CGameServer::ApplyRoleChanges(int32_t, const SRoleData*) {}
-
-int32_t CGameServer::PollRoleData(int32_t, SRoleData*)
-{
-    return 0;
-}
-
-void CGameServer::SetCurrentWeapon(int32_t, int32_t) {}
-
 void CGameServer::SetCurrentImpact(int32_t client, int32_t value)
 {
     SClientSlot* slot = m_clients.Get(client);
@@ -108,8 +60,6 @@ void CGameServer::SetCurrentImpact(int32_t client, int32_t value)
 }
 
 void CGameServer::SetClientGameState(int32_t, int32_t) {}
-
-void CGameServer::OnWearQuery(int32_t) {}
 
 int32_t CGameServer::UpdateWeather(const SGameTime* time, int32_t* changed)
 {
@@ -134,11 +84,6 @@ void CGameServer::ForceGameTimeSync()
 int32_t CGameServer::GetGameTimeSync(SGameTimeSync* out)
 {
     return g_pGameClock != nullptr ? g_pGameClock->GetTimeSync(out) : 0;
-}
-
-int32_t CGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>*)
-{
-    return 0;
 }
 
 int32_t CGameServer::GetItemBaseline(int32_t, int32_t slot, SItemInfo* out)

@@ -82,6 +82,8 @@ void CGameServer::Frame()
         });
     if (g_pRoleSystem != nullptr)
         g_pRoleSystem->SetGameTime(now);
+    // What the clients are told follows their persons as this frame left them.
+    UpdateClients();
     // Finished objects leave, then the turn-based mode follows this frame's request.
     m_objects.FlushRemovals();
     SetTurnBased(0);

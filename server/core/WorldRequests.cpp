@@ -5,5 +5,3 @@
 void CGameServer::RunTradeService(int32_t, int32_t, int32_t) {}
 
 void CGameServer::TakeOffAndPay(int32_t, int32_t, int32_t) {}
-
-void CGameServer::PrepareItemUse(int32_t, int32_t) {}

@@ -198,7 +198,11 @@ void PersonAttackedBy(int32_t personId, int32_t attackerId, int32_t relation)
         person->OnAttackedBy(attackerId, relation);
 }
 
-void UpdateMonsterStatistics(int32_t, const char*) {}
+void UpdateMonsterStatistics(int32_t personId, const char* resourceName)
+{
+    if (g_pGameServer != nullptr)
+        g_pGameServer->UpdateMonsterStatistics(personId, resourceName);
+}
 
 int32_t ChooseAttackState(int32_t personId, uint32_t impact)
 {

@@ -1,0 +1,284 @@
+// The host's polls of a client's state: each change is reported once, a free slot
+// or a slot without a person reports nothing, the role data of a remote client
+// is not taken whole, and large inventories reach the client a few items a frame.
+#include "ItemPersonFixture.h"
+#include "runtime/Allocation.h"
+#include "runtime/api/ItemSpecials.h"
+#include "runtime/api/RoleWords.h"
+#include "server/core/ServerGlobals.h"
+#include "server/rules/ServerRoleSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using namespace persontest;
+
+namespace
+{
+constexpr int32_t GUARD = 0;
+
+class ClientPollsTest : public itemtest::ItemPersonTest
+{
+  protected:
+    void SetUp() override
+    {
+        ItemPersonTest::SetUp();
+        m_items.Define("ITEM_POTION_HEAL", 3, T_POTIONS, 10);
+        m_items.Define("ITEM_BREAD", 4, T_FOOD, 10);
+        m_items.Define("ITEM_SWORD_SHORT", 5, T_SWORD, 1);
+        EnterTown({Placement("guard", 2, 2)});
+        ASSERT_EQ(Server().ClientConnect(0, "Bo", "10.0.0.7"), 1);
+        ASSERT_TRUE(Server().Clients().SetPersonId(0, GUARD));
+        ASSERT_EQ(Server().ClientConnect(1, "Al", "10.0.0.8"), 1); // no person
+    }
+    void TearDown() override
+    {
+        g_pStatisticsTech = nullptr;
+        ItemPersonTest::TearDown();
+    }
+    SClientSlot& Slot(int32_t client) { return *Server().Clients().Get(client); }
+    SRoleState Effect(int32_t id, int32_t flags, int32_t window)
+    {
+        SRoleState state{};
+        const int32_t words[5] = {id, 7, flags, window, 9};
+        std::memcpy(&state, words, sizeof state);
+        return state;
+    }
+    // The statistics block of the guard, every kill counted as already sent.
+    uint32_t* Stats()
+    {
+        CPerson* guard = Person(GUARD);
+        if (guard->m_pMonsterStats == nullptr)
+        {
+            guard->m_pMonsterStats = static_cast<uint8_t*>(SysAlloc(CPerson::MONSTER_STATS_SIZE));
+            std::memset(guard->m_pMonsterStats, 0, CPerson::MONSTER_STATS_SIZE);
+        }
+        return reinterpret_cast<uint32_t*>(guard->m_pMonsterStats);
+    }
+};
+
+TEST_F(ClientPollsTest, AFreeSlotOrASlotWithoutAPersonReportsNothing)
+{
+    for (int32_t client : {1, 7})
+    {
+        SCOPED_TRACE(client);
+        int32_t types[4] = {};
+        int32_t args[4] = {};
+        int32_t out = 0;
+        uint16_t first[128] = {};
+        uint16_t second[128] = {};
+        const SRoleState* list = &Person(GUARD)->m_effects[0];
+        int32_t count = 5;
+        SRoleData data{};
+        EXPECT_EQ(Server().PollActivizationMessages(client, types, args), 0);
+        EXPECT_EQ(Server().PollAvailableDamage(client, &out), 0);
+        EXPECT_EQ(Server().PollMonsterStatistics(client, first, second), 0);
+        EXPECT_EQ(Server().PollRoleStates(client, &list, &count), 0);
+        EXPECT_EQ(list, nullptr);
+        EXPECT_EQ(count, 0);
+        EXPECT_EQ(Server().PollRoleData(client, &data), 0);
+        CObjectArray<SItemInfo> items;
+        EXPECT_EQ(Server().BuildItemList(client, &items), 0);
+        int32_t a = 0;
+        int32_t b = 0;
+        int32_t c = 0;
+        Server().GetClientInventories(client, &a, &b, &c);
+        if (client == 7)
+        {
+            EXPECT_EQ(Server().PollSfx(client), -1);
+            EXPECT_EQ(a, -1);
+            EXPECT_EQ(c, -1);
+        }
+        Server().UpdateRoleData(client, &data);
+        Server().ApplyRoleChanges(client, &data);
+    }
+    Server().SetCurrentWeapon(7, 1);
+    EXPECT_EQ(Person(GUARD)->m_currentWeapon, 0);
+}
+
+TEST_F(ClientPollsTest, TheActivizationQueueHoldsFourAndIsEmptiedByOnePoll)
+{
+    for (int i = 1; i <= 5; ++i)
+        Slot(0).QueueActivization(ACT_MESSAGE, 100 + i);
+    int32_t types[4] = {};
+    int32_t args[4] = {};
+    EXPECT_EQ(Server().PollActivizationMessages(0, types, args), 4);
+    EXPECT_EQ(types[3], ACT_MESSAGE);
+    EXPECT_EQ(args[0], 101);
+    EXPECT_EQ(args[3], 104);
+    EXPECT_EQ(Server().PollActivizationMessages(0, types, args), 0);
+    EXPECT_EQ(Slot(0).m_activizationArgs[0], -1);
+}
+
+TEST_F(ClientPollsTest, SoundsAttackKindsAndRoleDataAreReportedOnce)
+{
+    Server().PrepareItemUse(0, Give(Person(GUARD)->m_state.m_inventoryId, "ITEM_POTION_HEAL"));
+    EXPECT_EQ(Server().PollSfx(0), 32);
+    EXPECT_EQ(Server().PollSfx(0), -1);
+    Server().PrepareItemUse(0, Give(Person(GUARD)->m_state.m_inventoryId, "ITEM_BREAD"));
+    Server().PrepareItemUse(0, Give(Person(GUARD)->m_state.m_inventoryId, "ITEM_SWORD_SHORT"));
+    EXPECT_EQ(Server().PollSfx(0), 31); // a sword has no sound of use
+
+    Slot(0).m_impactMasks = 0x30001;
+    Slot(0).m_impactMasksChanged = 1;
+    int32_t masks = 0;
+    EXPECT_EQ(Server().PollAvailableDamage(0, &masks), 1);
+    EXPECT_EQ(masks, 0x30001);
+    EXPECT_EQ(Server().PollAvailableDamage(0, &masks), 0);
+
+    SRoleData data{};
+    EXPECT_EQ(Server().PollRoleData(0, &data), 1);
+    EXPECT_EQ(std::memcmp(&data, &Person(GUARD)->m_role, sizeof data), 0);
+    EXPECT_EQ(Server().PollRoleData(0, &data), 0);
+    Person(GUARD)->m_role.m_words[ROLE_EXPERIENCE] += 1;
+    EXPECT_EQ(Server().PollRoleData(0, &data), 1);
+    EXPECT_EQ(data.m_words[ROLE_EXPERIENCE], Person(GUARD)->m_role.m_words[ROLE_EXPERIENCE]);
+
+    Server().SetCurrentWeapon(0, 1);
+    EXPECT_EQ(Slot(0).m_currentWeapon, 1);
+    EXPECT_EQ(Person(GUARD)->m_currentWeapon, 1);
+}
+
+TEST_F(ClientPollsTest, EffectsAreSentWhenTheyChangeButNotForAMovingTimeWindow)
+{
+    CPerson* guard = Person(GUARD);
+    const SRoleState* list = nullptr;
+    int32_t count = 0;
+    EXPECT_EQ(Server().PollRoleStates(0, &list, &count), 0); // nothing either side
+    guard->m_effects[0] = Effect(5, 0x10, 100);
+    guard->m_effects[1] = Effect(6, 0x01, 100);
+    guard->m_effectCount = 2;
+    ASSERT_EQ(Server().PollRoleStates(0, &list, &count), 1);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(std::memcmp(list, guard->m_effects, 2 * sizeof(SRoleState)), 0);
+    EXPECT_EQ(Slot(0).m_pRoleStatesSent, list);
+
+    struct SCase
+    {
+        const char* what;
+        int effect;
+        int word;
+        int32_t value;
+        int32_t expected;
+    } cases[] = {
+        {"a timed effect's window", 0, 3, 200, 0},
+        {"a timed effect's value", 0, 1, 8, 1},
+        {"a timed effect's last word", 0, 4, 1, 1},
+        {"a plain effect's window", 1, 3, 300, 1},
+    };
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::memcpy(reinterpret_cast<int32_t*>(&guard->m_effects[c.effect]) + c.word, &c.value, 4);
+        EXPECT_EQ(Server().PollRoleStates(0, &list, &count), c.expected);
+        EXPECT_EQ(Server().PollRoleStates(0, &list, &count), 0);
+    }
+
+    guard->m_effectCount = 0;
+    EXPECT_EQ(Server().PollRoleStates(0, &list, &count), 1);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(Slot(0).m_pRoleStatesSent, nullptr);
+    EXPECT_EQ(Server().PollRoleStates(0, &list, &count), 0);
+}
+
+TEST_F(ClientPollsTest, KillsAreCountedInTheOrderFirstSeenAndSentAsPairsOrAsTheWholeTable)
+{
+    CNameTable kinds(8);
+    for (uint32_t i = 0; i < 130; ++i)
+        ASSERT_NE(kinds.Add(("kind" + std::to_string(i)).c_str(), i), 0);
+    g_pStatisticsTech = &kinds;
+    uint32_t* stats = Stats();
+
+    Server().UpdateMonsterStatistics(GUARD, "kind9");
+    Server().UpdateMonsterStatistics(GUARD, "kind3");
+    Server().UpdateMonsterStatistics(GUARD, "kind9");
+    Server().UpdateMonsterStatistics(GUARD, "kind129"); // past the table
+    Server().UpdateMonsterStatistics(GUARD, "nobody");
+    Server().UpdateMonsterStatistics(1, "kind3"); // no client's person
+    EXPECT_EQ(stats[9], 2u);
+    EXPECT_EQ(stats[256 + 9], 1u);
+    EXPECT_EQ(stats[3], 1u);
+    EXPECT_EQ(stats[256 + 3], 2u);
+
+    uint16_t first[128] = {};
+    uint16_t second[128] = {};
+    ASSERT_EQ(Server().PollMonsterStatistics(0, first, second), 4);
+    EXPECT_EQ(first[0], 3);
+    EXPECT_EQ(first[1], 1);
+    EXPECT_EQ(first[2], 9);
+    EXPECT_EQ(first[3], 2);
+    EXPECT_EQ(second[0], 2);
+    EXPECT_EQ(second[1], 1);
+    EXPECT_EQ(Server().PollMonsterStatistics(0, first, second), 0);
+
+    for (int32_t changed : {63, 64})
+    {
+        SCOPED_TRACE(changed);
+        for (int32_t i = 0; i < changed; ++i)
+            stats[20 + i] += 1;
+        const int32_t expected = changed == 64 ? 128 : 126;
+        EXPECT_EQ(Server().PollMonsterStatistics(0, first, second), expected);
+        if (changed == 64)
+            EXPECT_EQ(first[9], 2);
+        else
+            EXPECT_EQ(first[124], 20 + 62);
+        EXPECT_EQ(Server().PollMonsterStatistics(0, first, second), 0);
+    }
+}
+
+TEST_F(ClientPollsTest, OnlyTheHostsOwnClientReplacesItsPersonsRoleData)
+{
+    ASSERT_EQ(Server().ClientConnect(2, "Me", "loopback"), 1);
+    ASSERT_EQ(Server().ClientConnect(3, "Bo2", "10.0.0.9"), 1);
+    struct SCase
+    {
+        int32_t client;
+        bool replaces;
+    } cases[] = {{3, false}, {2, true}};
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.client);
+        ASSERT_TRUE(Server().Clients().SetPersonId(0, -1));
+        ASSERT_TRUE(Server().Clients().SetPersonId(c.client, GUARD));
+        SRoleData data = Person(GUARD)->m_role;
+        const int32_t before = data.m_words[ROLE_STRENGTH];
+        data.m_words[ROLE_STRENGTH] = before + 40;
+        Server().UpdateRoleData(c.client, &data);
+        EXPECT_EQ(Person(GUARD)->m_role.m_words[ROLE_STRENGTH], c.replaces ? before + 40 : before);
+        Person(GUARD)->m_role.m_words[ROLE_STRENGTH] = before;
+        ASSERT_TRUE(Server().Clients().SetPersonId(c.client, -1));
+    }
+}
+
+TEST_F(ClientPollsTest, AnOpenedContainerReachesTheListThreeItemsAFrame)
+{
+    int32_t chest = Items().CreateInventory();
+    for (int i = 0; i < 10; ++i)
+        Items().GetInventory(chest)->AddItem("ITEM_SWORD_SHORT", nullptr, 1);
+    CObjectArray<SItemInfo> list;
+    Server().BuildItemList(0, &list); // the person's own windows open
+    Server().BuildItemList(0, &list);
+    Slot(0).m_openContainer = chest;
+    Slot(0).m_openContainerWindow = 0;
+    const int32_t own = Server().BuildItemList(0, &list);
+    for (int32_t expected : {3, 6, 9, 10, 10})
+    {
+        const int32_t listed = Server().BuildItemList(0, &list);
+        int32_t fromChest = 0;
+        for (int32_t i = 0; i < listed; ++i)
+        {
+            ASSERT_TRUE(list.IsUsed(static_cast<uint32_t>(i)));
+            fromChest += list.GetObject(static_cast<uint32_t>(i)).m_inventoryId == chest ? 1 : 0;
+        }
+        EXPECT_EQ(fromChest, expected);
+        EXPECT_EQ(listed - fromChest, own);
+    }
+    EXPECT_EQ(Server().BuildItemList(0, nullptr), 0);
+    Items().DeleteInventory(&chest);
+    Server().BuildItemList(0, &list);
+    EXPECT_EQ(Slot(0).m_openContainer, -1);
+}
+} // namespace
