@@ -57,22 +57,19 @@ bool IsLearnableSpell(const char* techName)
 namespace servercmd
 {
 // "ch_give <tech_name> [count]": the items into the hero's main inventory, a
-// body's too.
+// body's too. A negative count would spell some four billion pieces, an item
+// table's worth of stacks made one by one: it is refused with the usage text.
 void Give(CArgList* args)
 {
-    if (args->m_count < 1 || args->m_count > 2)
+    const int32_t count = args->m_count == 2 ? args->GetInt(1) : 1;
+    if (args->m_count < 1 || args->m_count > 2 || count < 0)
     {
         ClientPrint("usage: ch_give <tech_name> <count(default: 1)>");
         return;
     }
     CInventory* inventory = MainInventory(Hero());
-    if (inventory == nullptr)
+    if (inventory == nullptr || count == 0)
         return;
-    const int32_t count = args->m_count == 2 ? args->GetInt(1) : 1;
-    if (count == 0)
-        return;
-    // A negative count is taken as the unsigned quantity it spells; the fill stops
-    // at the inventory's room.
     inventory->AddItemsByName(args->GetString(0), static_cast<uint32_t>(count), nullptr);
     // The clients learn of the change once more, as a change of its own.
     inventory->m_changed = inventory->m_changed == 0 ? 1 : 2;

@@ -161,6 +161,10 @@ const SCommandCase kCases[] = {
      "usage: ch_give <tech_name> <count(default: 1)>|",
      [](ServerCommandsTest& t) { EXPECT_EQ(t.Bag().CountItemsByName("ITEM_TORCH"), 0u); }},
     {"GiveNothing", nullptr, "ch_give", "", "usage: ch_give <tech_name> <count(default: 1)>|", nullptr},
+    // Four billion pieces would be made one stack at a time.
+    {"GiveANegativeCount", nullptr, "ch_give", "ITEM_TORCH -1",
+     "usage: ch_give <tech_name> <count(default: 1)>|",
+     [](ServerCommandsTest& t) { EXPECT_EQ(t.Bag().CountItemsByName("ITEM_TORCH"), 0u); }},
     {"MoneyTotalOfEveryStack",
      [](ServerCommandsTest& t)
      {
