@@ -171,7 +171,9 @@ class CGameServer final : public IGameServer
     // launched; 0 for a refusal, told to the player, or a request the world does
     // not bear out, told to nobody.
     int32_t RequestCast(int32_t client, int32_t a, int32_t b, int32_t c, int32_t type);
-    // Client requests whose work belongs to the trade and item-use parts.
+    // A trader's services (client events 14 and 15, ClientRequests.cpp): only a
+    // service the partner offers, paid by whoever holds the price; the sound of
+    // using an item for the client.
     void RunTradeService(int32_t client, int32_t service, int32_t price);
     void TakeOffAndPay(int32_t client, int32_t itemId, int32_t price);
     void PrepareItemUse(int32_t client, int32_t itemId);

@@ -32,8 +32,6 @@ void CGameServer::SetClientMode(int32_t client, int32_t mode, int32_t value)
     m_clients.SetMode(client, mode, value);
 }
 
-void CGameServer::ExecuteAdvancedCommand(int32_t, SAdvancedCommand*) {}
-
 CVarTable* CGameServer::GetVariables()
 {
     return g_pScriptVars;
@@ -104,10 +102,6 @@ int32_t CGameServer::GetItemCapacity()
 {
     return g_pItemManager != nullptr ? g_pItemManager->GetItemCapacity() : 0;
 }
-
-void CGameServer::ExecuteItemTransaction(int32_t, int32_t, const uint8_t*) {}
-
-void CGameServer::ExecuteItemUsing(int32_t, int32_t, const uint8_t*) {}
 
 int32_t CGameServer::GetItemZombies(int32_t* buffer)
 {
