@@ -83,13 +83,11 @@ void CObjectTable::Discard(CServerObject* object, int32_t id, bool keepId)
 
 void CObjectTable::ReleaseAll()
 {
+    // Each entry goes before its object is released, as in a single removal: an
+    // object released after it (a person in turn-based mode ending its turn, whose
+    // turn manager asks the table about spells in flight) reaches no freed object.
     for (int32_t id = First(); id >= 0; id = m_objects.NextUsed(id + 1))
-    {
-        CServerObject* object = m_objects.Get(id);
-        Announce(id);
-        object->Release();
-        delete object;
-    }
+        RemoveKeepingId(id);
     m_objects.ClearAll();
 }
 

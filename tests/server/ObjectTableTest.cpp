@@ -54,6 +54,41 @@ TEST_F(ServerTest, ShutdownReleasesThenDestroysEveryObjectInIdOrder)
     Server().Init();
 }
 
+// An object released with the whole table may walk it (a person ending its turn
+// does): it finds only the objects not yet released, never a freed one.
+TEST_F(ServerTest, AnObjectReleasedWithTheWholeTableFindsOnlyTheOnesNotYetReleased)
+{
+    class CWalkingObject final : public CTestObject
+    {
+      public:
+        explicit CWalkingObject(CObjectTable& table, std::vector<std::vector<int32_t>>& seen)
+            : m_table(table), m_seen(seen)
+        {
+        }
+        void Release() override
+        {
+            std::vector<int32_t> ids;
+            for (int32_t id = m_table.First(); id >= 0; id = m_table.Next(id))
+                ids.push_back(m_table.Get(id)->m_state.m_id);
+            m_seen.push_back(ids);
+        }
+
+      private:
+        CObjectTable& m_table;
+        std::vector<std::vector<int32_t>>& m_seen;
+    };
+    std::vector<std::vector<int32_t>> seen;
+    for (int32_t id : {2, 7, 200})
+    {
+        auto* object = new CWalkingObject(Server().Objects(), seen);
+        object->m_state.m_id = id;
+        ASSERT_TRUE(Server().Objects().Register(id, object));
+    }
+    Server().Objects().ReleaseAll();
+    EXPECT_EQ(seen, (std::vector<std::vector<int32_t>>{{7, 200}, {200}, {}}));
+    EXPECT_EQ(Server().GetObjectCount(), 0);
+}
+
 TEST_F(ServerTest, TheTableAnswersByIdAndWalksInIdOrder)
 {
     EXPECT_EQ(Server().GetFirstObjectId(), -1);
