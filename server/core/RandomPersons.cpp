@@ -11,6 +11,7 @@
 #include "server/core/ServerGlobals.h"
 #include "server/core/ServerHelpers.h"
 #include "server/rules/Tribes.h"
+#include "server/world/PathFinder.h"
 #include "server/world/PersonScript.h"
 
 #include <cstring>
@@ -62,9 +63,12 @@ void SetRandomTribeRelations()
         SetTribeRow(tribe, NEUTRAL);
 }
 
+// Walkable, and no body stands on it: two persons placed on one cell would stand
+// inside each other.
 bool IsFreeCell(CLocationMap& map, int32_t x, int32_t y)
 {
-    return map.IsInside(x, y) != 0 && map.TestCellFlags(x, y, BLOCKS_WALKING) == 0;
+    return map.IsInside(x, y) != 0 && map.TestCellFlags(x, y, BLOCKS_WALKING) == 0 &&
+           (g_pPathFinder == nullptr || !g_pPathFinder->HasLevel() || g_pPathFinder->GetCellOwner(x, y) == -1);
 }
 } // namespace
 

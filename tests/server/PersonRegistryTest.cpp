@@ -528,6 +528,22 @@ TEST_F(RandomPersonsTest, EndlessDrawsTakeTheFirstFreeCellInRowOrderAndAFullLeve
     EXPECT_EQ(Server().GetObjectCount(), 0);
 }
 
+TEST_F(RandomPersonsTest, ACellAPersonStandsOnIsNotFree)
+{
+    EnterTown({});
+    m_fake.m_startInfo.m_counts = {{"guard", 2}};
+    const int32_t width = m_fake.m_location.GetSubGridSize().m_x;
+    const int32_t height = m_fake.m_location.GetSubGridSize().m_y;
+    // The second guard draws the first one's cell (9, 7) before (11, 7).
+    s_draws = {0, 0, DrawFor(4, width - 4, 9), DrawFor(6, height - 4, 7), 0, 0, DrawFor(4, width - 4, 9),
+               DrawFor(6, height - 4, 7), DrawFor(4, width - 4, 11), DrawFor(6, height - 4, 7)};
+    Spawn();
+    ASSERT_EQ(Server().GetObjectCount(), 2);
+    EXPECT_EQ(Person(0)->m_cellX, 9);
+    EXPECT_EQ(Person(1)->m_cellX, 11);
+    EXPECT_EQ(Person(1)->m_cellY, 7);
+}
+
 TEST_F(RandomPersonsTest, ARandomLocationIsFilledOnEntryAndNotCached)
 {
     AddLevel("wild", {});
