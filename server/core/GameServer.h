@@ -297,7 +297,7 @@ class CGameServer final : public IGameServer
     // earlier ones it works on.
     CObjectTable m_objects;
     CLevel m_level{m_objects};
-    CLevelCache m_levelCache{m_objects, m_level};
+    CLevelCache m_levelCache{m_objects, m_level, m_party};
     CClientSlots m_clients{m_objects, m_level};
     CEndSequence m_endSequence{m_clients};
     CFreeCellSearch m_freeCells{m_objects};

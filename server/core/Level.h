@@ -28,8 +28,7 @@ class CLevel
     void ReadObjectList(CScript* script, int32_t type);
     void ReadEntrances(CScript* script);
     void ReadCellGroups(CScript* script);
-    // The entrances, cell groups and persons of a level whose other objects come
-    // from the cache.
+    // The entrances and cell groups of a level whose objects come from the cache.
     void ReadSectionsForRestore(const char* name);
     void LoadCoreScripts();
     // Entrances, cell groups and core scripts go; the name stays.

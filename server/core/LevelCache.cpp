@@ -7,8 +7,10 @@
 //   "BT_RGINF"  i32 regeneration flag, the 32-byte game time regeneration counts from
 //   "BT_ENTS "  repeated: i32 object kind (type & 0x3e), the object's own record;
 //               ended by the i32 value 1 (or by the end of the data)
-// Items on the ground, triggers and doors are stored (type & 0x38); magic effects,
-// persons and finished objects are not, so the person list stays empty.
+// Persons, items on the ground, triggers and doors are stored (type & 0x3a); magic
+// effects, finished objects and the party's persons (who travel with the hero) are
+// not. A record that its object refuses (a pile of nothing, a person off the grid)
+// is read to its end and the object dropped.
 #include "server/core/LevelCache.h"
 #include "runtime/ByteReader.h"
 #include "runtime/CVar.h"
@@ -22,9 +24,11 @@
 #include "server/core/Level.h"
 #include "server/core/ObjectFactory.h"
 #include "server/core/ObjectTable.h"
+#include "server/core/Party.h"
 #include "server/core/ServerGlobals.h"
 #include "server/core/Weather.h"
 #include "server/world/PathFinder.h"
+#include "server/world/Person.h"
 #include "server/world/WorldItem.h"
 
 #include <cstring>
@@ -43,11 +47,24 @@ std::string CacheKey(const char* name)
     return key;
 }
 
-// Persons have no stored record of their own yet: they stay out of the state, and
-// a return reads them from the settings script as a fresh load does.
-bool IsStored(const CServerObject& object)
+bool IsStored(const CServerObject& object, const CParty& party)
 {
-    return (object.m_state.m_type & 0x38) != 0 && object.m_isZombie == 0;
+    if ((object.m_state.m_type & 0x3a) == 0 || object.m_isZombie != 0)
+        return false;
+    const CPerson* person = object.IsPerson() ? dynamic_cast<const CPerson*>(&object) : nullptr;
+    return person == nullptr || party.IsMember(person) == 0;
+}
+
+// A pile of nothing and a person off the grid are no objects of the level.
+bool IsRefused(int32_t type, CServerObject* object)
+{
+    if (type == OBJECT_ITEM)
+    {
+        const CWorldItem* pile = dynamic_cast<const CWorldItem*>(object);
+        return pile != nullptr && pile->IsRefused();
+    }
+    const CPerson* person = type == OBJECT_PERSON ? CPerson::FromObject(object) : nullptr;
+    return person != nullptr && person->IsRefused();
 }
 // Whether the regeneration interval (days, of which every 30 are a span's month)
 // has passed since the stored time; now receives the clock's time. Without the
@@ -75,7 +92,7 @@ void CLevelCache::Write()
     for (int32_t id = m_objects.First(); id >= 0; id = m_objects.Next(id))
     {
         const CServerObject* object = m_objects.Get(id);
-        if (IsStored(*object) && object->IsPerson())
+        if (IsStored(*object, m_party) && object->IsPerson())
             state.WriteString(object->m_techName.c_str());
     }
     state.WriteString("");
@@ -87,7 +104,7 @@ void CLevelCache::Write()
     for (int32_t id = m_objects.First(); id >= 0; id = m_objects.Next(id))
     {
         CServerObject* object = m_objects.Get(id);
-        if (!IsStored(*object))
+        if (!IsStored(*object, m_party))
             continue;
         state.WriteLong(object->m_state.m_type & 0x3e);
         object->Save(&state);
@@ -217,9 +234,7 @@ void CLevelCache::RestoreObjects(CMemStream& state, int32_t dropWorldItems)
             m_objects.Discard(object, id, false);
             throw;
         }
-        // A pile whose record was refused is no pile at all.
-        const CWorldItem* pile = type == OBJECT_ITEM ? dynamic_cast<const CWorldItem*>(object) : nullptr;
-        if (pile != nullptr && pile->IsRefused())
+        if (IsRefused(type, object))
         {
             m_objects.Discard(object, id, false);
             continue;

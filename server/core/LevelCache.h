@@ -9,11 +9,16 @@
 class CLevel;
 class CMemStream;
 class CObjectTable;
+class CParty;
 
 class CLevelCache
 {
   public:
-    CLevelCache(CObjectTable& objects, CLevel& level) : m_objects(objects), m_level(level) {}
+    // The party's persons travel with the hero and are never stored.
+    CLevelCache(CObjectTable& objects, CLevel& level, const CParty& party)
+        : m_objects(objects), m_level(level), m_party(party)
+    {
+    }
     ~CLevelCache();
     CLevelCache(const CLevelCache&) = delete;
     CLevelCache& operator=(const CLevelCache&) = delete;
@@ -52,6 +57,7 @@ class CLevelCache
 
     CObjectTable& m_objects;
     CLevel& m_level;
+    const CParty& m_party;
     // Folded level name -> packed state (a CMemStream the cache owns).
     CStrHash m_entries{8};
 };

@@ -211,19 +211,6 @@ void CLevel::ReadSectionsForRestore(const char* name)
             ReadEntrances(&script);
         if (script.FindToken("cell_groups:", 1, 1))
             ReadCellGroups(&script);
-        // The level's state holds no persons: they come from every "persons:"
-        // section behind "pack:", as on a fresh load.
-        script.FindToken("pack:", 1, 1);
-        script.GetQuotedString('"');
-        char token[CScript::BUFFER_SIZE];
-        for (;;)
-        {
-            script.GetToken(token, 0);
-            if (script.AtEnd() && token[0] == '\0')
-                break;
-            if (std::strcmp(token, "persons:") == 0)
-                ReadObjectList(&script, OBJECT_PERSON);
-        }
     }
     catch (...)
     {

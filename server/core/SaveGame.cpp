@@ -18,6 +18,7 @@
 #include "runtime/ByteReader.h"
 #include "runtime/CVarList.h"
 #include "runtime/Cp1251.h"
+#include "runtime/Exception.h"
 #include "runtime/FormatTemp.h"
 #include "runtime/PathComponent.h"
 #include "runtime/SaveFile.h"
@@ -36,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -45,6 +47,8 @@ constexpr uint32_t SUBSTREAM_HEADER = 8;
 constexpr uint32_t MAX_TEXT = 259;
 // A load name is digits that stay an int.
 constexpr size_t MAX_LOAD_DIGITS = 9;
+// The id a loaded hero holds until it is placed; its followers name it as leader.
+constexpr int32_t SAVED_HERO_ID = 0;
 
 std::string SlotPath(int32_t slot)
 {
@@ -106,10 +110,9 @@ void WriteBody(CBlockStream& body, CGameServer& server, CPerson* hero)
     ClientHistorySave(&history);
     WritePayloadBlock(body, "BT_HSTRY", history);
 
-    // The hero's followers are not written yet: their count is 0.
     body.BeginBlock("BT_HERO ");
     hero->SaveHeroState(&body);
-    body.WriteLong(0);
+    hero->SaveFollowers(&body);
     body.EndBlock();
 }
 
@@ -345,9 +348,41 @@ bool CGameServer::LoadGame(int32_t slot)
     std::unique_ptr<CPerson, SReleaseObject> hero(CPerson::FromObject(made));
     if (hero == nullptr && made != nullptr)
         SReleaseObject{}(made);
-    if (hero == nullptr || !FindPayload(contents.m_body, "BT_HERO ", &payload) ||
-        !hero->ReadHeroState(&payload) || payload.ReadLong(-1) != 0)
+    if (hero == nullptr || !FindPayload(contents.m_body, "BT_HERO ", &payload) || !hero->ReadHeroState(&payload))
         return refuse("damaged block BT_HERO");
+    // The followers are read before anything is taken over, as the hero is; a
+    // follower whose record is refused stays behind. None of them refills its
+    // goods: the flag of the level being left does not count for them.
+    const int32_t followerCount = payload.ReadLong(-1);
+    if (followerCount < 0 || followerCount > ROLE_PARTY_COUNT)
+        return refuse("damaged block BT_HERO");
+    std::vector<std::unique_ptr<CPerson, SReleaseObject>> followers;
+    const int32_t regeneration = m_level.GetRegenerationFlag();
+    m_level.SetRegenerationFlag(0);
+    for (int32_t i = 0; i < followerCount; ++i)
+    {
+        CServerObject* object = CreateServerObject(OBJECT_PERSON);
+        std::unique_ptr<CPerson, SReleaseObject> follower(CPerson::FromObject(object));
+        if (follower == nullptr)
+        {
+            if (object != nullptr)
+                SReleaseObject{}(object);
+            m_level.SetRegenerationFlag(regeneration);
+            return refuse("damaged block BT_HERO");
+        }
+        try
+        {
+            follower->Load(&payload, SAVED_HERO_ID);
+        }
+        catch (const CException& error)
+        {
+            m_level.SetRegenerationFlag(regeneration);
+            return refuse(error.GetMessage());
+        }
+        if (!follower->IsRefused())
+            followers.push_back(std::move(follower));
+    }
+    m_level.SetRegenerationFlag(regeneration);
 
     for (const SSaveCacheEntry& entry : contents.m_entries)
     {
@@ -386,7 +421,16 @@ bool CGameServer::LoadGame(int32_t slot)
     m_levelCache.Restore(info.m_level.c_str(), 0);
     m_level.SetName(info.m_level.c_str());
     m_level.SetRandomLocation(info.m_randomLocation != 0 ? 1 : 0);
-    hero.release()->PlaceAsHero(0);
+    hero.release()->PlaceAsHero(SAVED_HERO_ID);
+    // The followers wait outside the table, as the hero does, until the client
+    // that spawns takes the hero and its followers are placed beside it.
+    for (auto& follower : followers)
+    {
+        CPerson* member = follower.release();
+        member->m_leaderId = SAVED_HERO_ID;
+        member->m_awaitingPlayer = 1;
+        AddPartyMember(member);
+    }
 
     if (FindPayload(contents.m_body, "BT_HSTRY", &payload))
         ClientHistoryLoad(&payload);

@@ -36,8 +36,10 @@ class CPerson final : public CAnimObject, public IRoleBearer
     CPerson();
     ~CPerson() override;
 
-    // Slots 2 to 9 and 11 to 13; saving and loading (0, 1) are the base's. The
-    // switches of turn-based mode are in PersonModes.cpp.
+    // Slots 0 to 9 and 11 to 13. The records of slots 0 and 1 are in
+    // PersonRecords.cpp, the switches of turn-based mode in PersonModes.cpp.
+    void Save(CMemStream* stream) override;
+    void Load(CMemStream* stream, int32_t id) override;
     void UseObject(CServerObject* target) override;
     void OnLevelEntered() override;
     void Update() override;
@@ -122,14 +124,23 @@ class CPerson final : public CAnimObject, public IRoleBearer
     // The person script, the level's placement record and a pending-person record.
     void ReadScript(const char* techName, SText260* resourceName);
     void CreateFromRecord(const SPendingPerson* record);
-    // The hero's travelling state in a savegame (PersonHeroState.cpp). LoadHeroState
-    // reads it and places the hero for its player; a load that takes nothing over
-    // before every block has read uses the two halves: ReadHeroState, false when
-    // the record runs past the stream, and PlaceAsHero.
+    // The saved records (PersonRecords.cpp). A loaded record whose cell lies off
+    // the level's grid is refused: the person is read to the record's end and
+    // never stands, and its reader drops it.
+    bool IsRefused() const { return m_refused; }
+    // The hero's travelling state in a savegame. LoadHeroState reads it and places
+    // the hero for its player; a load that takes nothing over before every block
+    // has read uses the two halves: ReadHeroState, false when the record runs past
+    // the stream or its cell is off the grid, and PlaceAsHero.
     void SaveHeroState(CMemStream* stream);
     void LoadHeroState(CMemStream* stream, int32_t id);
     bool ReadHeroState(CMemStream* stream);
     void PlaceAsHero(int32_t id);
+    // The follower count and each follower's person record, in the party's order.
+    void SaveFollowers(CMemStream* stream);
+    // The four times and the effects; false when the block runs past the stream.
+    void SaveTimesAndEffects(CMemStream* stream);
+    bool LoadTimesAndEffects(CMemStream* stream);
 
     // The person of an object, null for any other kind.
     static CPerson* FromObject(CServerObject* object);
@@ -244,4 +255,5 @@ class CPerson final : public CAnimObject, public IRoleBearer
 
     // The resource was acquired by name without an id, and is released by name.
     SText260 m_resourceByName;
+    bool m_refused = false;
 };

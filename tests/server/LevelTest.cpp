@@ -293,8 +293,8 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
 {
     AddSef("town", Town());
     Server().EnterLevel("town", 0);
-    // Changes made while there must come back, but to persons, which the script
-    // gives again (the finished one too); a magic effect must not.
+    // Changes made while there must come back; a finished person and a magic
+    // effect must not.
     for (int32_t id = Server().GetFirstObjectId(); id >= 0; id = Server().GetNextObjectId(id))
     {
         CServerObject* object = Server().Objects().Get(id);
@@ -317,17 +317,14 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
     Server().UnloadLevel();
     EXPECT_EQ(Server().GetObjectCount(), 0);
     EXPECT_EQ(Server().LevelCache().Count(), 1);
-    // Persons stay out of the state: no stored person, no name.
     const std::string raw = RawState("town");
-    EXPECT_EQ(raw.substr(0, 8 + 4 + 4), Block("BT_PNAME", U32(0)));
+    EXPECT_EQ(raw.substr(0, 8 + 4 + 4 + 5 + 4), Block("BT_PNAME", Str("Smith") + U32(0)));
 
     // The host's file system finds the script in any case; this one wants the name.
-    // The persons are the script's again, as on a fresh load.
     AddSef("TOWN", Town());
     Server().EnterLevel("TOWN", 0);
     using Objects = std::map<std::string, std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(this->Objects(), (Objects{{"Smith", {OBJECT_PERSON, 5}},
-                                        {"Guard", {OBJECT_PERSON, 9}},
+    EXPECT_EQ(this->Objects(), (Objects{{"Smith", {OBJECT_PERSON, 105}},
                                         {"Chest", {OBJECT_TRIGGER, 102}},
                                         {"Gate", {OBJECT_DOOR, 101}},
                                         {"Pile", {OBJECT_ITEM, 4}}}));
@@ -336,9 +333,8 @@ TEST_F(LevelTest, LeavingAndEnteringRestoresTheStoredKindsUnderAnyCaseOfTheName)
     EXPECT_EQ(Server().LevelCache().Count(), 1); // "TOWN" and "town" are one entry
 }
 
-// A return to a cached level takes its objects from the stored state: what the
-// settings script says of objects now is not read, but for its persons, which are
-// not stored; its entrances are read.
+// A return to a cached level takes its objects from the stored state alone: what
+// the settings script says of objects now is not read, its entrances are.
 TEST_F(LevelTest, ACachedLevelTakesItsObjectsFromTheStateAndOnlyItsEntrancesFromTheScript)
 {
     AddSef("town", Town());
@@ -351,7 +347,8 @@ TEST_F(LevelTest, ACachedLevelTakesItsObjectsFromTheStateAndOnlyItsEntrancesFrom
     AddSef("town", changed);
     Server().EnterLevel("town", 0);
     using Objects = std::map<std::string, std::pair<int32_t, int32_t>>;
-    EXPECT_EQ(this->Objects(), (Objects{{"Newcomer", {OBJECT_PERSON, 1}},
+    EXPECT_EQ(this->Objects(), (Objects{{"Smith", {OBJECT_PERSON, 5}},
+                                        {"Guard", {OBJECT_PERSON, 9}},
                                         {"Chest", {OBJECT_TRIGGER, 2}},
                                         {"Gate", {OBJECT_DOOR, 1}}}));
     EXPECT_EQ(Server().Level().FindEntrance("south"), nullptr);

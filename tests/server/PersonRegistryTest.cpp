@@ -269,7 +269,8 @@ TEST_F(PersonRegistryTest, PartyMembersOutliveTheLevelAndGoWithAResetGame)
 
     // The next level takes the member in under a new id; the one that has its old
     // id there keeps its cell.
-    EnterTown({Placement("guard", 3, 3), Placement("guard", 5, 5)});
+    AddLevel("road", {Placement("guard", 3, 3), Placement("guard", 5, 5)});
+    Server().EnterLevel("road", 0);
     ASSERT_EQ(g_pPathFinder->GetCellOwner(5, 5), 1);
     EXPECT_EQ(Server().PlacePartyMember(member, 8, 8, 0), 2);
     EXPECT_EQ(Person(2), member);
@@ -452,8 +453,10 @@ TEST_F(RandomPersonsTest, TheNamedCountsBecomePersonsOfTheRandomTribesOnDrawnFre
     EXPECT_EQ(g_pTribes->GetRelation(3, 0), NEUTRAL);
     EXPECT_EQ(g_pTribes->GetRelation(0, 2), NEUTRAL);
 
-    // A hostile start takes the evil tribe.
+    // A hostile start takes the evil tribe, in a town that keeps nobody of the
+    // last draw.
     Server().UnloadLevel();
+    Server().LevelCache().Clear();
     EnterTown({});
     m_fake.m_startInfo.m_hostile = 1;
     m_fake.m_startInfo.m_counts = {{"guard", 1}};
@@ -521,6 +524,7 @@ TEST_F(RandomPersonsTest, EndlessDrawsTakeTheFirstFreeCellInRowOrderAndAFullLeve
     EXPECT_EQ(Person(0)->m_cellY, 7);
 
     Server().UnloadLevel();
+    Server().LevelCache().Clear();
     m_fake.m_location.Draw(std::vector<std::string>(12, std::string(16, '#')));
     EnterTown({});
     m_fake.m_startInfo.m_counts = {{"guard", 3}};

@@ -64,7 +64,8 @@ TEST_F(PersonLevelTest, APersonOfTheSettingsScriptStandsOnItsCellWithFullVitals)
     EXPECT_EQ(Owner(5, 4), 0);
     EXPECT_EQ(m_personData.Held("guard"), 1);
 
-    // Leaving releases it; the return reads it from the script again.
+    // Leaving releases it; the return brings it back from the level's state as it
+    // left, its life held to the maximum.
     Server().UnloadLevel();
     EXPECT_EQ(m_personData.Held("guard"), 0);
     ASSERT_EQ(Server().LevelCache().Count(), 1);
@@ -74,7 +75,7 @@ TEST_F(PersonLevelTest, APersonOfTheSettingsScriptStandsOnItsCellWithFullVitals)
     ASSERT_NE(guard, nullptr);
     EXPECT_EQ(guard->m_state.m_x, 66);
     EXPECT_EQ(guard->m_state.m_y, 40);
-    EXPECT_EQ(guard->m_state.m_values[0], maxLife + 999);
+    EXPECT_EQ(guard->m_state.m_values[0], maxLife);
     EXPECT_EQ(guard->m_hp, maxLife);
     EXPECT_EQ(Owner(5, 4), 0);
     EXPECT_EQ(m_personData.Held("guard"), 1);

@@ -144,6 +144,8 @@ class SaveGameTest : public ServerTest
         hero->m_role.m_words[0] = 42;
         hero->m_currentWeapon = 1;
         EXPECT_TRUE(Server().Objects().Register(id, hero));
+        // A player's person is the party's: it travels and is never a level's.
+        Server().AddPartyMember(hero);
         EXPECT_EQ(Server().ClientConnect(0, "Bo", "loopback"), 1);
         EXPECT_TRUE(Server().Clients().SetPersonId(0, id));
         return hero;
