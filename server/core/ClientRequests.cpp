@@ -75,6 +75,19 @@ void ConsumeOne(CItem* item)
         holder->DeleteItem(item->m_id);
 }
 
+// Whether the item record of the name is coins.
+bool IsMoneyKind(const char* name)
+{
+    IItemDataRegistry* registry = g_pEngine != nullptr ? g_pEngine->m_pItemData : nullptr;
+    const int32_t index = registry != nullptr ? registry->Register(name, -1) : -1;
+    if (index == -1)
+        return false;
+    const SItemRecord* record = registry->FindByIndex(index);
+    const bool money = record != nullptr && record->m_type == T_MONEY;
+    registry->UnregisterByIndex(index);
+    return money;
+}
+
 int32_t MaxCharges(const CItem& item)
 {
     return static_cast<int32_t>(item.m_kindWords[CROSIER_CHARGES_WORD]);
@@ -100,14 +113,20 @@ void CGameServer::ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* comma
         CItem* item = g_pItemManager->GetItem(itemId);
         return item != nullptr && MayReachInventory(client, item->m_inventoryId) ? item : nullptr;
     };
+    // Coins are neither an ingredient nor a result: a craft would melt or mint them.
+    auto ingredient = [&](int32_t itemId) -> CItem*
+    {
+        CItem* item = reachable(itemId);
+        return item != nullptr && item->m_kind != T_MONEY ? item : nullptr;
+    };
     const int32_t id = person->m_state.m_id;
     switch (command->m_code)
     {
     case 0:
     case 1:
     {
-        CItem* first = reachable(command->m_item1);
-        CItem* second = reachable(command->m_item2);
+        CItem* first = ingredient(command->m_item1);
+        CItem* second = ingredient(command->m_item2);
         if (first == nullptr || second == nullptr || first == second)
             return;
         const bool smith = command->m_code == 1;
@@ -115,6 +134,8 @@ void CGameServer::ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* comma
         if (name == nullptr || name[0] == '\0')
             name = smith ? "GRB_1_0_1" : "GRB_1_0_2";
         std::vector<char> kept(name, name + std::strlen(name) + 1);
+        if (IsMoneyKind(kept.data()))
+            return;
         ConsumeOne(first);
         ConsumeOne(second);
         uint32_t quantity = 1;

@@ -166,16 +166,34 @@ TEST_F(ClientRequestsTest, ARecipeOutsideItsBookSetsNoBitAndAStaffChargesByTheFa
         EXPECT_EQ(Items().GetInventory(Slot().m_workInventories[2])->CountItemsByName("GRB_1_0_2"), 1u);
     }
 
+    // Coins are neither melted as an ingredient nor minted as a result.
+    const int64_t world = WorldMoney();
+    int32_t purse = -1;
+    Items().GetInventory(Main())->ForEachItem(
+        [&](CItem& item)
+        {
+            if (item.m_techIndex == MONEY)
+                purse = item.m_id;
+        });
+    const int32_t herb = Give(Main(), "RGT_1_0_3");
+    SAdvancedCommand melt{0, purse, herb, -1, -1};
+    Server().ExecuteAdvancedCommand(0, &melt);
+    SAdvancedCommand mint{1, herb, Give(Main(), "ITEM_SWORD_SHORT"), MONEY, -1};
+    Server().ExecuteAdvancedCommand(0, &mint);
+    EXPECT_EQ(WorldMoney(), world);
+    EXPECT_NE(Items().GetItem(herb), nullptr);
+
     // 20 missing charges at skill 5: 20 x 0.06f x 5 is just below 6.
     const int32_t staff = Give(Main(), "ITEM_CROSIER_FIRE");
     Items().GetItem(staff)->m_kindWords[8] = 20;
     Items().GetItem(staff)->m_charges = 0;
     Person(HERO)->m_role.m_words[ROLE_SKILLS + SKILL_ALCHEMY] = 5;
     const int32_t stone = Give(Main(), "RGT_1_0_3", 2);
+    const int32_t stones = Items().GetItem(stone)->m_quantity;
     SAdvancedCommand charge{2, staff, stone, -1, -1};
     Server().ExecuteAdvancedCommand(0, &charge);
     EXPECT_EQ(Items().GetItem(staff)->m_charges, 5);
-    EXPECT_EQ(Items().GetItem(stone)->m_quantity, 1);
+    EXPECT_EQ(Items().GetItem(stone)->m_quantity, stones - 1);
 
     // Ingredients the client cannot reach are not used.
     const int32_t far = Items().CreateInventory();
