@@ -124,7 +124,10 @@ void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
     {
         m_ownPersonId = info->m_personId;
         if (m_ownPersonId >= 0)
+        {
             m_impactToSend = IMPACT_CHOICE_CRUSHING;
+            m_gameStateToSend = GAME_STATE_MAIN_VIEW;
+        }
     }
 }
 
@@ -321,7 +324,9 @@ int32_t CHeadlessGame::GetCurrentImpact()
 
 int32_t CHeadlessGame::GetGameState()
 {
-    return -1;
+    const int32_t state = m_gameStateToSend;
+    m_gameStateToSend = -1;
+    return state;
 }
 
 int32_t CHeadlessGame::IsWearQueryPending()

@@ -101,4 +101,8 @@ class CHeadlessGame final : public IClientGame
     static constexpr int32_t IMPACT_CHOICE_CRUSHING = 1;
     int32_t m_impactToSend = -1;
     int32_t m_ownPersonId = -1;
+    // The user-interface state still to send, -1 for none: a new own person is
+    // looked at in the main view, which the host's persons wait for in turns.
+    static constexpr int32_t GAME_STATE_MAIN_VIEW = 13;
+    int32_t m_gameStateToSend = -1;
 };

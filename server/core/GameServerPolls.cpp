@@ -1,15 +1,20 @@
 // The server table's operations on the client state, the items, the weather and
 // the clock; the dialog's are GameServerDialog.cpp. Each answers "nothing there"
 // while the part that owns the work is not in the library.
+#include "runtime/CVar.h"
+#include "runtime/CVarList.h"
 #include "server/core/Diary.h"
 #include "server/core/GameClock.h"
 #include "server/core/GameServer.h"
 #include "server/core/Weather.h"
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
+#include "server/rules/ServerRoleSystem.h"
+#include "server/script/DialogServer.h"
 #include "server/script/ScriptVariables.h"
 #include "server/world/Person.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t CGameServer::GetClientInfo(int32_t client, SClientInfo* out)
@@ -57,7 +62,28 @@ void CGameServer::SetCurrentImpact(int32_t client, int32_t value)
         person->m_currentImpactChoice = value;
 }
 
-void CGameServer::SetClientGameState(int32_t, int32_t) {}
+void CGameServer::SetClientGameState(int32_t client, int32_t state)
+{
+    SClientSlot* slot = m_clients.Get(client);
+    if (slot == nullptr)
+        return;
+    // The computer's persons wait while any player looks at anything but the main
+    // view (CClientSlots::AreIdle).
+    const int32_t old = slot->m_gameState;
+    slot->m_gameState = state;
+    slot->m_secondContainer = -1;
+    CPerson* person = CPerson::FromObject(m_objects.Get(slot->m_personId));
+    if (person == nullptr)
+        return;
+    const bool speaks = g_pDialogServer != nullptr && g_pDialogServer->IsOpen() &&
+                        g_pDialogServer->GetSpeakerId() == person->m_state.m_id;
+    if (state != CClientSlots::GAME_STATE_MAIN_VIEW && !speaks)
+        person->StopActions(false);
+    // Leaving the two panels that cost a turn's action (states 14 and 18).
+    if ((old == 14 || old == 18) && m_turnBased && (sv_cheats == nullptr || sv_cheats->m_nValue == 0) &&
+        g_pRoleSystem != nullptr)
+        person->m_ap = std::max(0, person->m_ap - g_pRoleSystem->GetActionCost(person->m_state.m_id));
+}
 
 int32_t CGameServer::UpdateWeather(const SGameTime* time, int32_t* changed)
 {

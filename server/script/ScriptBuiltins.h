@@ -3,6 +3,7 @@
 // the library starts and freed when it shuts down. An id is family << 24 | number.
 #pragma once
 
+#include "server/rules/PersonDecisions.h"
 #include "server/script/ScriptArgs.h"
 
 #include <cstdint>
@@ -11,17 +12,7 @@ class CStrHash;
 class CPairArray;
 struct SPendingPerson;
 
-// The orders a party member takes from RS_AllyCmd.
-enum EAllyCommand : int32_t
-{
-    CMD_ALLY_DO_NOT_FIGHT = 0,
-    CMD_ALLY_ALL_TARGET = 1,
-    CMD_ALLY_WEAK_TARGET = 2,
-    CMD_ALLY_HERO_DANGER = 3,
-    CMD_ALLY_HERO_TARGET = 4,
-    CMD_ALLY_NOT_HERO_TARGET = 5,
-};
-// The command of its name; CMD_ALLY_DO_NOT_FIGHT for any other text.
+// The ally command of its name; CMD_ALLY_DO_NOT_FIGHT for any other text.
 int32_t ParseAllyCommand(const char* text);
 
 // The person RS_AddPerson_1 and RS_AddPerson_2 fill, in two steps.

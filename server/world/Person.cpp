@@ -227,29 +227,21 @@ void CPerson::UpdateAI()
     // Someone walks up to talk: it waits where it stands.
     if (m_busy && !m_talking)
     {
-        Senses();
+        UpdateSenses();
         UpdatePhysics();
         UpdateNetState();
         return;
     }
     if (m_currentAnimation != PERSON_ANIMATION_RT_FUN && m_currentAnimation != PERSON_ANIMATION_TB_FUN)
         m_actions.Process();
-    Senses();
+    UpdateSenses();
     if (TurnIsOf(id) && !m_idleStarted && !m_busy && ReadInt(ai_think) != 0)
-    {
         Think();
-        RouteStep();
-    }
     UpdatePhysics();
     if (IsTurnBasedNow())
         SpendWalkAP();
     UpdateNetState();
 }
-
-// The computer's decisions and the perception scan are not in the library: such a
-// person stands and carries out what its queue holds.
-void CPerson::Senses() {}
-void CPerson::Think() {}
 
 int32_t CPerson::SpendWalkAP()
 {

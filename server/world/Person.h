@@ -111,6 +111,31 @@ class CPerson final : public CAnimObject, public IRoleBearer
     // 1 when a person shot at from afar set out toward the shooter.
     int32_t ApproachShooter();
 
+    // The senses (PersonSenses.cpp): every frame the persons around it are seen
+    // or heard, remembered for ten seconds of running clock, and the one to seek
+    // is picked from the memory.
+    void UpdateSenses();
+    void RememberPerson(const SSeenPerson& entry);
+    void ForgetPersons();
+    void PickRememberedTarget();
+    // Degrees at which the sight sector of the debug drawing starts.
+    float GetFacingAngle() const;
+    // The decisions (PersonDecisions.cpp), when it may act: attack or flee by its
+    // life, then fight, heal, seek, approach, follow, keep away or walk its route.
+    // Each is a few orders in the queue; 1 from a step that queued.
+    void Think();
+    void UpdateMood();
+    int32_t SeekRemembered();
+    int32_t AvoidPlayers();
+    CPerson* ChooseTarget();
+    void Fight(CPerson* target);
+    void Flee();
+    int32_t HealSelf();
+    // The index of a battle spell it may cast at the target now, with its costs;
+    // -1 when none.
+    int32_t ChooseBattleSpell(const CPerson* target, int32_t* energy, int32_t* actionPoints);
+    SCellPoint FindThreatCell() const;
+
     // The party, on its leader (PersonParty.cpp): the free places left, -1 when
     // the party is full or no such person exists.
     int32_t AddToParty(int32_t memberId);
@@ -236,12 +261,6 @@ class CPerson final : public CAnimObject, public IRoleBearer
     int32_t m_distanceAttack = 1;
 
   private:
-    // The senses and the decisions of a person the computer controls.
-    void Senses();
-    void Think();
-    // What ends the decision in real time: a follower keeps up with its leader,
-    // anyone else takes its route step.
-    void RouteStep();
     void QueueRouteMove(int32_t x, int32_t y);
     // A free cell drawn within r of (x, y); false when none came in 1000 draws.
     bool DrawFreeCell(int32_t x, int32_t y, int32_t r, SCellPoint* out) const;

@@ -211,11 +211,3 @@ int32_t CPerson::FollowLeader()
     QueueGoTo(goal.x, goal.y, false);
     return 1;
 }
-
-void CPerson::RouteStep()
-{
-    // A turn is spent by the decisions alone: the route waits for real time.
-    if (IsTurnBasedNow() || FollowLeader())
-        return;
-    UpdateRoute();
-}

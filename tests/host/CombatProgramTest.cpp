@@ -2,7 +2,8 @@
 // door gap up to the bandit in the east room, the player puts the level into
 // turn-based mode, the hero strikes the bandit on its turn, every client sees the blow as a game
 // event and its damage or the death, and once the hero ends its turn and nothing
-// hostile is left the round ends and real time comes back.
+// hostile is left the round ends and real time comes back. The demo's guard, struck
+// in a round, turns against the hero and strikes back on its own turn.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,9 @@ namespace
 using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
+
+// The terminal shows the texts in UTF-8.
+const std::string GUARD_STRIKES = reinterpret_cast<const char*>(u8"watch 0: Рукопашный бой");
 } // namespace
 
 TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
@@ -25,8 +29,10 @@ TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
     SProcessOptions options;
     options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
     options.timeoutMs = 120000;
-    // The cheat makes every blow land, so one is enough.
-    options.input = "sv_cheats 1\nch_ZorkijGlaz 1\ngv_in_game 1\nd_location demo\nsingle_start\n";
+    // The cheat makes every blow land, so one is enough. The persons see nobody: the
+    // bandit would start the round as soon as the gate shows it the hero, and one
+    // that lives on keeps it going.
+    options.input = "sv_cheats 1\nch_ZorkijGlaz 1\nai_see 0\ngv_in_game 1\nd_location demo\nsingle_start\n";
     // The hero walks to sub-cell 10,6, beside the bandit at 12,6. The hero's turn
     // comes after the pause before the first actor and, at the latest, after the
     // other persons' turns have run out: nothing says when, so the blow waits for
@@ -74,5 +80,40 @@ TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
     const std::size_t realTime = out.find("Headless client: turn-based 0", outcome);
     ASSERT_NE(realTime, std::string::npos) << out;
     EXPECT_EQ(out.find("Headless client: turn-based 0"), realTime) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+TEST(CombatProgramTest, TheGuardStruckInTurnsFightsBackOnItsTurn)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, "gv_is_multiplayer 0\n");
+    SProcessOptions options;
+    options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
+    options.timeoutMs = 120000;
+    // The cheat makes every blow land, so one is enough; the guard's life outlasts
+    // it.
+    options.input =
+        "sv_cheats 1\nch_ZorkijGlaz 1\ngv_in_game 1\nd_location demo\nsingle_start\nheadless_watch 0\n";
+    // The others' turns pass at once while nobody is hostile, so the hero's comes
+    // well within the wait before its blow.
+    options.inputSteps = {
+        {"Headless client: joined the game as client 0", 1, "headless_event 4 0 0\n"},
+        {"Headless client: turn-based 1", 1, "headless_use 0\n", 10000},
+        {"Headless client: fx event 208:", 1, "headless_event 5 0 0\n", 3000},
+        {GUARD_STRIKES, 1, "exit\n", 3000},
+    };
+    const auto result = RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
+    ASSERT_FALSE(result.timedOut) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+
+    std::smatch hero;
+    ASSERT_TRUE(std::regex_search(out, hero, std::regex("Headless client: person (\\d+) at cell"))) << out;
+    // The hero's blow at the guard, then the guard's decision to strike back.
+    const std::size_t blow = out.find("Headless client: fx event 208: " + hero[1].str() + " 0 ");
+    ASSERT_NE(blow, std::string::npos) << out;
+    EXPECT_NE(out.find(GUARD_STRIKES, blow), std::string::npos) << out;
+    // The round goes on while the hostile guard lives beside the hero.
+    EXPECT_EQ(out.find("Headless client: turn-based 0"), std::string::npos) << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -42,9 +42,13 @@ class TurnManagerTest : public PersonTest
         m_gameClock.SetTime(&start);
         m_gameClock.Start();
         gv_pause->SetInt(0);
+        // The guards make no decisions: a turn lasts until the test or the time
+        // limit ends it, where a guard with nothing to do would pass it at once.
+        ai_think->SetInt(0);
     }
     void TearDown() override
     {
+        ai_think->SetInt(1);
         gv_pause->SetInt(0);
         d_info_tbsynchr->SetInt(0);
         gv_is_multiplayer->SetInt(1);
