@@ -1,7 +1,7 @@
 // Persons living on their own in the real Tarvenhold, in a copy of the demo game: the
 // level's guard walks its round of three cells, in order, over and over, as the
-// headless client's watch of it shows, and fights back when the hero strikes it;
-// the road's bandit puts the world into turns when it perceives the hero walking
+// headless client's watch of it shows (that it fights back when struck is the
+// combat test's); the road's bandit puts the world into turns when it perceives the hero walking
 // up; a random start brings guards onto free cells; and the companion who joined
 // the hero arrives beside him on the road and keeps up with him.
 #include "TestSupport.h"
@@ -131,39 +131,8 @@ TEST(PartyProgramTest, TheDemoGuardWalksItsRoundInOrderTwiceOver)
     EXPECT_FALSE(dir.Exists("bugreport"));
 }
 
-TEST(PartyProgramTest, TheGuardStruckByTheHeroFightsBackInTurns)
-{
-    GTEST_SKIP() << "the computer-controlled persons' decisions are not called by their update yet";
-    CTempDir dir;
-    // The cheat makes the hero's blow land. The hero's turn comes, at the latest,
-    // once the guard's and the bandit's turns have run out.
-    const auto result = RunGame(dir, "sv_cheats 1\nch_ZorkijGlaz 1\nd_location demo\nsingle_start\nheadless_watch 0\n",
-                                {
-                                    {"Headless client: joined the game as client 0", 1, "headless_event 4 0 0\n"},
-                                    {"Headless client: turn-based 1", 1, "headless_use 0\n", 26000},
-                                    {Utf8(u8"watch 0: Рукопашный бой"), 1, "exit\n"},
-                                },
-                                150000);
-    ASSERT_FALSE(result.timedOut) << result.output;
-    ASSERT_EQ(result.exitCode, 0) << result.output;
-    const std::string& out = result.output;
-    const int hero = HeroId(out);
-    ASSERT_GE(hero, 0) << out;
-    const std::size_t blow = out.find("Headless client: fx event 208: " + std::to_string(hero) + " 0 ");
-    ASSERT_NE(blow, std::string::npos) << out;
-    const std::size_t back = out.find(Utf8(u8"watch 0: Рукопашный бой"), blow);
-    EXPECT_NE(back, std::string::npos) << out;
-    // The guard lives beside the hero: the round goes on.
-    if (out.find("Headless client: fx event 240: 0\n") == std::string::npos)
-    {
-        EXPECT_EQ(out.find("Headless client: turn-based 0"), std::string::npos) << out;
-    }
-    EXPECT_FALSE(dir.Exists("bugreport"));
-}
-
 TEST(PartyProgramTest, TheRoadsBanditStartsTurnsWhenItPerceivesTheHeroWalkingUp)
 {
-    GTEST_SKIP() << "the computer-controlled persons' senses are not called by their update yet";
     CTempDir dir;
     // The hero walks east from the road's entrance toward the bandit, 37 sub-cells
     // away, beyond its sight: nobody asks for turns.
