@@ -114,6 +114,12 @@ void CParty::DetachMembers()
         // may stand there under its id.
         member->UnmarkCells();
         member->m_markedCount = 0;
+        // A talk ends with the level it was held in: the partner stays behind (or
+        // comes under a new id), and a member left waiting for it would stand
+        // still in every level after.
+        member->m_busy = 0;
+        member->m_talking = 0;
+        member->m_partnerId = -1;
         m_objects.Detach(id);
     }
     m_detaching = false;

@@ -196,12 +196,13 @@ TEST(PartyProgramTest, ARandomStartPutsEachNamedGuardOnAFreeCell)
 TEST(PartyProgramTest, TheCompanionWhoJoinedArrivesBesideTheHeroOnTheRoadAndFollowsHim)
 {
     CTempDir dir;
-    // The companion's first answer takes it into the party, the farewell closes
-    // the talk; on the road the hero walks 20 sub-cells east, from 3,4 to 23,4.
+    // The companion's first answer takes it into the party; the level is left with
+    // the talk still open, and on the road the hero walks 20 sub-cells east, from
+    // 3,4 to 23,4.
     const auto result = RunGame(
         dir, "d_location demo\nsingle_start\nheadless_talk companion\nheadless_answer 1\n",
         {
-            {Utf8(u8"Headless dialog: Идём, я за тобой."), 1, "headless_answer 1\nmap road\n", 500},
+            {Utf8(u8"Headless dialog: Идём, я за тобой."), 1, "map road\n", 500},
             {"Headless client: joined the game as client 0", 2, "headless_objects\nheadless_click 282 40\n", 1000},
             {"at cell 23,4", 1, "headless_objects\nheadless_cell 0 0\n", 15000},
             {"headless_cell 0 0:", 1, "exit\n"},

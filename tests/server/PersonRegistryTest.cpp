@@ -261,9 +261,16 @@ TEST_F(PersonRegistryTest, PartyMembersOutliveTheLevelAndGoWithAResetGame)
     EnterTown({Placement("guard", 3, 3), Placement("guard", 5, 5)});
     CPerson* member = Person(1);
     Server().AddPartyMember(member);
+    // The level is left in the middle of a talk with it.
+    member->m_busy = 1;
+    member->m_talking = 1;
+    member->m_partnerId = 0;
     Server().UnloadLevel();
     EXPECT_EQ(Server().GetObjectCount(), 0);
     ASSERT_EQ(Server().IsPartyMember(member), 1);
+    EXPECT_EQ(member->m_busy, 0);
+    EXPECT_EQ(member->m_talking, 0);
+    EXPECT_EQ(member->m_partnerId, -1);
     EXPECT_STREQ(member->m_techName.c_str(), "guard");
     EXPECT_EQ(m_personData.Held("guard"), 1);
 
