@@ -9,14 +9,19 @@
 #include "ItemFakes.h"
 #include "MemoryFileSystem.h"
 #include "runtime/Services.h"
+#include "runtime/api/RoleWords.h"
 #include "runtime/api/ServerApi.h"
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/items/Inventory.h"
 #include "server/items/Item.h"
 #include "server/items/ItemManager.h"
+#include "server/world/Person.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
+#include <vector>
 
 extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
@@ -65,5 +70,73 @@ inline SItemServer& Bound()
 {
     static SItemServer* bound = new SItemServer;
     return *bound;
+}
+
+// A person at the middle of a cell with its own main, extra and worn inventories
+// and the given skills; nullptr when the server will not take it.
+inline CPerson* AddPerson(CGameServer& server, int32_t cellX, int32_t cellY,
+                          std::initializer_list<std::pair<ESkill, int32_t>> skills)
+{
+    auto* person = new CPerson;
+    const int32_t id = server.Objects().AllocId();
+    person->m_state.m_id = id;
+    person->m_state.m_x = 12 * cellX + 6;
+    person->m_state.m_y = 9 * cellY + 4;
+    person->m_state.m_inventoryId = g_pItemManager->CreateInventory();
+    person->m_state.m_extraInventoryId = g_pItemManager->CreateInventory();
+    person->m_role.m_words[ROLE_EQUIPMENT_INVENTORY] = g_pItemManager->CreateInventory();
+    for (const auto& [skill, level] : skills)
+        person->m_role.m_words[ROLE_SKILLS + static_cast<int32_t>(skill)] = level;
+    person->m_hp = 10;
+    if (!server.Objects().Register(id, person))
+    {
+        delete person;
+        return nullptr;
+    }
+    return person;
+}
+
+// A pile of items lying on the ground at (cellX, cellY); its inventory, or -1 when
+// the server will not take it.
+inline int32_t AddPile(CGameServer& server, int32_t cellX, int32_t cellY)
+{
+    class CPile final : public CServerObject
+    {
+      public:
+        void Update() override {}
+        void Release() override {}
+    };
+    auto* pile = new CPile;
+    const int32_t id = server.Objects().AllocId();
+    pile->m_state.m_id = id;
+    pile->m_state.m_type = OBJECT_ITEM;
+    pile->m_state.m_x = cellX;
+    pile->m_state.m_y = cellY;
+    pile->m_state.m_inventoryId = g_pItemManager->CreateInventory();
+    if (!server.Objects().Register(id, pile))
+    {
+        delete pile;
+        return -1;
+    }
+    return pile->m_state.m_inventoryId;
+}
+
+// Every live item's id, in id order.
+inline std::vector<int32_t> ItemIds()
+{
+    std::vector<int32_t> ids;
+    for (int32_t id = 0; id < g_pItemManager->GetItemCapacity(); ++id)
+        if (g_pItemManager->GetItem(id) != nullptr)
+            ids.push_back(id);
+    return ids;
+}
+
+// Adds quantity of the named item to the inventory, worn at place when given; a
+// missing inventory or an item it refuses leaves it as it was.
+inline void Fill(int32_t inventory, const char* name, uint32_t quantity, uint32_t place = 0)
+{
+    if (CInventory* target = g_pItemManager->GetInventory(inventory))
+        if (CItem* item = g_pItemManager->GetItem(target->AddNewItem(name, nullptr, quantity)))
+            item->m_flags |= place;
 }
 } // namespace itemfuzz

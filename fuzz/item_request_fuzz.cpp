@@ -20,27 +20,6 @@ namespace
 {
 constexpr std::size_t REQUEST_SIZE = 9;
 
-CPerson* AddPerson(CGameServer& server, int32_t cellX, int32_t cellY)
-{
-    auto* person = new CPerson;
-    const int32_t id = server.Objects().AllocId();
-    person->m_state.m_id = id;
-    person->m_state.m_x = 12 * cellX + 6;
-    person->m_state.m_y = 9 * cellY + 4;
-    person->m_state.m_inventoryId = g_pItemManager->CreateInventory();
-    person->m_state.m_extraInventoryId = g_pItemManager->CreateInventory();
-    person->m_role.m_words[ROLE_EQUIPMENT_INVENTORY] = g_pItemManager->CreateInventory();
-    person->m_role.m_words[ROLE_SKILLS + static_cast<int32_t>(SKILL_STEAL)] = 12;
-    person->m_role.m_words[ROLE_SKILLS + static_cast<int32_t>(SKILL_IDENTIFY)] = 9;
-    person->m_hp = 10;
-    if (!server.Objects().Register(id, person))
-    {
-        delete person;
-        return nullptr;
-    }
-    return person;
-}
-
 SClientSlot* AddClient(CGameServer& server, int32_t client, const CPerson& person)
 {
     auto* slot = new SClientSlot;
@@ -49,29 +28,6 @@ SClientSlot* AddClient(CGameServer& server, int32_t client, const CPerson& perso
         work = g_pItemManager->CreateInventory();
     slot->m_dropInventory = g_pItemManager->CreateInventory();
     return server.Clients().Put(client, slot) ? slot : nullptr;
-}
-
-int32_t AddPile(CGameServer& server, int32_t cellX, int32_t cellY)
-{
-    class CPile final : public CServerObject
-    {
-      public:
-        void Update() override {}
-        void Release() override {}
-    };
-    auto* pile = new CPile;
-    const int32_t id = server.Objects().AllocId();
-    pile->m_state.m_id = id;
-    pile->m_state.m_type = OBJECT_ITEM;
-    pile->m_state.m_x = cellX;
-    pile->m_state.m_y = cellY;
-    pile->m_state.m_inventoryId = g_pItemManager->CreateInventory();
-    if (!server.Objects().Register(id, pile))
-    {
-        delete pile;
-        return -1;
-    }
-    return pile->m_state.m_inventoryId;
 }
 
 // Every piece by kind; a stack out of its bounds or outside any inventory aborts.
@@ -91,22 +47,16 @@ std::map<int32_t, int64_t> Totals()
     return totals;
 }
 
-std::vector<int32_t> ItemIds()
+// Every person of the world has the skills the taking and naming requests lean on.
+CPerson* AddPerson(CGameServer& server, int32_t cellX, int32_t cellY)
 {
-    std::vector<int32_t> ids;
-    for (int32_t id = 0; id < g_pItemManager->GetItemCapacity(); ++id)
-        if (g_pItemManager->GetItem(id) != nullptr)
-            ids.push_back(id);
-    return ids;
-}
-
-void Fill(int32_t inventory, const char* name, uint32_t quantity, uint32_t place = 0)
-{
-    if (CInventory* target = g_pItemManager->GetInventory(inventory))
-        if (CItem* item = g_pItemManager->GetItem(target->AddNewItem(name, nullptr, quantity)))
-            item->m_flags |= place;
+    return itemfuzz::AddPerson(server, cellX, cellY, {{SKILL_STEAL, 12}, {SKILL_IDENTIFY, 9}});
 }
 } // namespace
+
+using itemfuzz::AddPile;
+using itemfuzz::Fill;
+using itemfuzz::ItemIds;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
