@@ -8,6 +8,7 @@
 // (goals: under 2 % of a 35 fps frame, 0.57 ms, at 64; under 10 %, 2.86 ms, at
 // 255).
 #include "FakeEngine.h"
+#include "PersonFakes.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/api/ServerApi.h"
@@ -42,59 +43,13 @@ double Ms(Clock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-uint32_t MaskBit(int n)
-{
-    return n >= PERSON_ANIMATION_ATTACK_0 && n <= PERSON_ANIMATION_ATTACK_3
-               ? 0x10000u << (n - PERSON_ANIMATION_ATTACK_0)
-               : 1u << n;
-}
-
-// Stands, walks, a run, blows, pain and death, frames of 100 ms; one body cell.
-struct SFighterResource
-{
-    SPersonData data{};
-    SPersonAnim anims[PERSON_ANIMATION_COUNT]{};
-    SCellPoint footprint[1] = {{0, 0}};
-
-    SFighterResource()
-    {
-        auto set = [&](int n, uint16_t count, float sx = 0, float sy = 0)
-        {
-            anims[n].m_frameTime = 100;
-            anims[n].m_frameCount = count;
-            anims[n].m_speedX = sx;
-            anims[n].m_speedY = sy;
-            data.m_anims[n] = &anims[n];
-            data.m_animMask |= MaskBit(n);
-        };
-        for (int n : {PERSON_ANIMATION_RT_STAY, PERSON_ANIMATION_TB_STAY})
-            set(n, 4);
-        for (int n : {PERSON_ANIMATION_RT_FUN, PERSON_ANIMATION_TB_FUN, PERSON_ANIMATION_START_ATTACK,
-                      PERSON_ANIMATION_STOP_ATTACK, PERSON_ANIMATION_SUFFER})
-            set(n, 3);
-        set(PERSON_ANIMATION_TB_GO, 8, 4.0f, 3.0f);
-        set(PERSON_ANIMATION_RT_GO, 8, 4.0f, 3.0f);
-        set(PERSON_ANIMATION_RT_RUN, 8, 8.0f, 6.0f);
-        set(PERSON_ANIMATION_CAST, 5);
-        set(PERSON_ANIMATION_DIE, 4);
-        for (int n = PERSON_ANIMATION_ATTACK_0; n <= PERSON_ANIMATION_ATTACK_3; ++n)
-            set(n, 6);
-        for (int32_t& frame : data.m_attackHitFrame)
-            frame = 3;
-        data.m_castHitFrame = 2;
-        data.m_distanceAttack = 1;
-        data.m_footprintCount = 1;
-        data.m_pFootprint = footprint;
-        for (int32_t& sound : data.m_sounds)
-            sound = -1;
-        data.m_name.Assign("fighter");
-    }
-};
-
 struct SPerceptionBench
 {
     explicit SPerceptionBench(int32_t count)
     {
+        // Silent fighters: the bench times senses and decisions, not the sound words.
+        for (int32_t& sound : resource.data.m_sounds)
+            sound = -1;
         GetServerAPI(&fake.m_engine, &table);
         table.m_pfnInit();
         server = g_pGameServer;
@@ -169,7 +124,8 @@ struct SPerceptionBench
     CFakeEngine fake;
     SServerApi table{};
     CGameServer* server = nullptr;
-    SFighterResource resource;
+    // The person tests' guard-like body: stands, walks, a run, blows, pain and death.
+    persontest::SResource resource{"fighter"};
     std::vector<CPerson*> persons;
 };
 
