@@ -174,13 +174,7 @@ struct SMagicBench
     ~SMagicBench()
     {
         persons.clear();
-        table.m_pfnShutdown();
-        g_pMemoryManager = nullptr;
-        g_pFileSystem = nullptr;
-        g_pCmdSystem = nullptr;
-        g_pCVarManager = nullptr;
-        g_pEngine = nullptr;
-        g_frameTime = 0;
+        ShutdownServer(table);
     }
     // Every person holds its 20 timed effects again.
     void Refill()

@@ -98,13 +98,7 @@ struct SPerceptionBench
     ~SPerceptionBench()
     {
         persons.clear();
-        table.m_pfnShutdown();
-        g_pMemoryManager = nullptr;
-        g_pFileSystem = nullptr;
-        g_pCmdSystem = nullptr;
-        g_pCVarManager = nullptr;
-        g_pEngine = nullptr;
-        g_frameTime = 0;
+        ShutdownServer(table);
     }
     static bool IsWall(int32_t x, int32_t y)
     {

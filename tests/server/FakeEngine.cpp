@@ -4,6 +4,9 @@
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
 #include "runtime/Exception.h"
+#include "runtime/Services.h"
+#include "runtime/api/ServerApi.h"
+#include "server/core/ServerGlobals.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -226,4 +229,15 @@ CFakeEngine::~CFakeEngine()
     // The variable globals point into the map that goes with this object.
     RegisterHostCVars(nullptr);
     s_current = nullptr;
+}
+
+void ShutdownServer(SServerApi& table)
+{
+    table.m_pfnShutdown();
+    g_pMemoryManager = nullptr;
+    g_pFileSystem = nullptr;
+    g_pCmdSystem = nullptr;
+    g_pCVarManager = nullptr;
+    g_pEngine = nullptr;
+    g_frameTime = 0;
 }

@@ -201,3 +201,10 @@ class CFakeEngine
     std::vector<std::string> m_debugLines;
     bool m_clientTableGone = false; // word 51 answers null
 };
+
+struct SServerApi;
+
+// Shuts the server bound to a fake engine down and clears the globals its start
+// pointed at the engine's parts, so that the next test or bench that binds one
+// starts from nothing.
+void ShutdownServer(SServerApi& table);

@@ -65,13 +65,7 @@ void ServerTest::SetUp()
 
 void ServerTest::TearDown()
 {
-    m_table.m_pfnShutdown();
-    g_pMemoryManager = nullptr;
-    g_pFileSystem = nullptr;
-    g_pCmdSystem = nullptr;
-    g_pCVarManager = nullptr;
-    g_pEngine = nullptr;
-    g_frameTime = 0;
+    ShutdownServer(m_table);
 }
 
 bool ServerTest::FinishRound()
