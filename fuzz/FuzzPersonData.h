@@ -2,8 +2,10 @@
 // animation and a body of one cell, for the guard and the hero alike.
 #pragma once
 
+#include "runtime/NameTable.h"
 #include "runtime/api/CellPoint.h"
 #include "runtime/api/IPersonData.h"
+#include "runtime/api/RoleWords.h"
 
 #include <cstring>
 
@@ -52,3 +54,14 @@ class CFuzzPersonData final : public IPersonData
     SPersonAnim m_anims[PERSON_ANIMATION_COUNT]{};
     SCellPoint m_cell{0, 0};
 };
+
+// The game's skill names under their ids, the table the host gives the server in
+// engine word 30; made once the server has started, while its memory manager is
+// bound.
+inline CNameTable* MakeSkillNames()
+{
+    auto* skills = new CNameTable(8);
+    for (uint32_t id = 0; id < SKILL_COUNT; ++id)
+        skills->Add(kSkillNames[id], id);
+    return skills;
+}

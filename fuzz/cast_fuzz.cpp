@@ -144,9 +144,7 @@ struct SCastServer
         GetServerAPI(&engine, &table);
         table.m_pfnInit();
         server = g_pGameServer;
-        skills = new CNameTable(8);
-        for (uint32_t id = 0; id < SKILL_COUNT; ++id)
-            skills->Add(kSkillNames[id], id);
+        skills = MakeSkillNames();
         engine.m_pSkillNames = skills;
         world.Define("ITEM_CROSIER_FIRE", 1, T_CROSIER, 1).m_typeWords[0] = 1;
         world.Define("ITEM_CROSIER_HEAL", 2, T_CROSIER, 3).m_typeWords[0] = 2;

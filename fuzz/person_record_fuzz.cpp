@@ -73,9 +73,7 @@ struct SBoundServer
         GetServerAPI(&engine, &table);
         table.m_pfnInit();
         server = g_pGameServer;
-        skills = new CNameTable(8);
-        for (uint32_t id = 0; id < SKILL_COUNT; ++id)
-            skills->Add(kSkillNames[id], id);
+        skills = MakeSkillNames();
         engine.m_pSkillNames = skills;
         items.Define("ITEM_SWORD_SHORT", 1, T_SWORD, 1);
         items.Define("ITEM_TORCH", 2, T_MATERIAL, 1);

@@ -36,9 +36,7 @@ struct SBoundServer
         GetServerAPI(&engine, &table);
         table.m_pfnInit();
         server = g_pGameServer;
-        skills = new CNameTable(8);
-        for (uint32_t id = 0; id < SKILL_COUNT; ++id)
-            skills->Add(kSkillNames[id], id);
+        skills = MakeSkillNames();
         engine.m_pSkillNames = skills;
         files.Add("scripts\\persons\\guard.scr", BuildPersonScript(GuardPersonScript()));
     }
