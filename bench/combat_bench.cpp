@@ -8,6 +8,7 @@
 // resolution, against a plain loop that computes the same chances, ranges and
 // resistances from the same role data and effects in one pass over each person's
 // effects per blow, with the same draws. Goal: within 3 times the plain loop.
+#include "BenchClock.h"
 #include "ClientStandIns.h"
 #include "runtime/Random.h"
 #include "runtime/Services.h"
@@ -34,17 +35,13 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using benchclock::Clock;
+using benchclock::Ms;
 
 constexpr int32_t PERSONS = 64;
 // Frames that far apart give the next turn in each frame: the pause between turns
 // (200 ms without a console) has passed.
 constexpr uint32_t FRAME_MS = 201;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 struct STurnsBench
 {

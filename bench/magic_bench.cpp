@@ -7,6 +7,7 @@
 // removal; each timed effect's minutes), with one allocation per renewal. Goals:
 // under 1 % of a 35 fps frame (0.286 ms) and at most 3 times the baseline. The
 // second case has no persons: the effects alone against their part of the loop.
+#include "BenchClock.h"
 #include "FakeEngine.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -33,7 +34,8 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using benchclock::Clock;
+using benchclock::Ms;
 
 constexpr int32_t EFFECTS = 64;
 constexpr int32_t PERSONS = 16;
@@ -47,11 +49,6 @@ constexpr int32_t VISUAL_MS = 1050;
 constexpr int32_t ZOMBIE_MS = 100;
 // 200 hours of game minutes: no timed effect runs out during a run.
 constexpr int32_t WINDOW_HOURS = 200;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // One lasting spell, taken and given back by reference count as the host does.
 class CFireMagic final : public CMagicDataContainer

@@ -7,6 +7,7 @@
 // controlled person's own update, senses and decisions with their path searches
 // (goals: under 2 % of a 35 fps frame, 0.57 ms, at 64; under 10 %, 2.86 ms, at
 // 255).
+#include "BenchClock.h"
 #include "FakeEngine.h"
 #include "PersonFakes.h"
 #include "runtime/CVar.h"
@@ -29,7 +30,8 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using benchclock::Clock;
+using benchclock::Ms;
 
 constexpr int32_t SUB_CELLS = 200;
 // Rooms of 25 cells a side, each wall with a door gap of 4 cells.
@@ -37,11 +39,6 @@ constexpr int32_t ROOM = 25;
 constexpr int32_t SIGHT = 15;
 constexpr int32_t HEARING = 10;
 constexpr double FRAME_MS = 1000.0 / 35.0;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 struct SPerceptionBench
 {

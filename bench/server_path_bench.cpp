@@ -3,6 +3,7 @@
 // textbook A* written here over the same grid, and two frames under the frame
 // budget: 64 walkers of the computer planning to unreachable cells in real time,
 // and 8 persons asked 50 walk costs each in turn-based mode.
+#include "BenchClock.h"
 #include "ClientStandIns.h"
 #include "runtime/CVar.h"
 #include "runtime/CVarList.h"
@@ -29,12 +30,8 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+using benchclock::Clock;
+using benchclock::Ms;
 
 constexpr int32_t CELLS = 256; // 512 x 512 sub-cells
 constexpr int32_t ROOM = 16;   // cells a room, walls included

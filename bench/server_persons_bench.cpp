@@ -6,6 +6,7 @@
 // the regeneration's: life and energy held to their maxima, the two skills asked
 // and the spans since the person's stamps.
 // Goals: the frame under 1 % of a 35 fps frame (0.286 ms), at most twice the loop.
+#include "BenchClock.h"
 #include "ClientStandIns.h"
 #include "runtime/Services.h"
 #include "runtime/api/EngineApi.h"
@@ -30,7 +31,8 @@ extern "C" void GetServerAPI(SEngineApi* engine, SServerApi* table);
 
 namespace
 {
-using Clock = std::chrono::steady_clock;
+using benchclock::Clock;
+using benchclock::Ms;
 
 constexpr int32_t PERSONS = 64;
 constexpr int32_t SUB_CELLS = 128;
@@ -38,11 +40,6 @@ constexpr int32_t LEFT_END = 1;
 constexpr int32_t RIGHT_END = SUB_CELLS - 2;
 // A 35 fps server frame.
 constexpr uint32_t FRAME_MS = 28;
-
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 // Stands and walks of 8 frames at 4 pixels a frame sideways and 3 up or down, a
 // frame each 45 ms (28 ms at the default animation speed), one body cell.
