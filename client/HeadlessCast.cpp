@@ -13,7 +13,6 @@
 #include "runtime/api/IPersonData.h"
 #include "runtime/api/MagicDataContainer.h"
 
-#include <cstdlib>
 #include <string>
 
 namespace
@@ -30,17 +29,6 @@ IClientGame* Game()
                             ? s_pEngine->m_pfnGetClientApi()
                             : nullptr;
     return table != nullptr ? table->m_pGame : nullptr;
-}
-
-// A whole number within the bounds, or false.
-bool ReadNumber(const char* text, long low, long high, int32_t* out)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (text[0] == '\0' || *end != '\0' || value < low || value > high)
-        return false;
-    *out = static_cast<int32_t>(value);
-    return true;
 }
 
 // The lowest id of a person whose resource the person data names so; -1.
@@ -80,15 +68,15 @@ void Cmd_Cast(CArgList* args)
     SInputEvent event{EVENT_CAST_AT_POINT, 0, 0, spell->m_techId};
     if (args->m_count == 3)
     {
-        if (!ReadNumber(args->GetString(1), -32768, 32767, &event.m_first) ||
-            !ReadNumber(args->GetString(2), -32768, 32767, &event.m_second))
+        if (!HeadlessReadNumber(args->GetString(1), -32768, 32767, &event.m_first) ||
+            !HeadlessReadNumber(args->GetString(2), -32768, 32767, &event.m_second))
             return PrintConsoleLine(USAGE);
     }
     else
     {
         event.m_type = EVENT_CAST_AT_OBJECT;
         const std::string target = args->GetString(1);
-        if (!ReadNumber(target.c_str(), 0, MAX_OBJECTS - 1, &event.m_first))
+        if (!HeadlessReadNumber(target.c_str(), 0, MAX_OBJECTS - 1, &event.m_first))
         {
             // A name is looked up among the objects the client knows.
             event.m_first = HeadlessInputHasJoined() ? FindPersonByName(target) : -1;

@@ -19,6 +19,16 @@
 #include <string>
 #include <string_view>
 
+bool HeadlessReadNumber(const char* text, long low, long high, int32_t* out)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (text[0] == '\0' || *end != '\0' || value < low || value > high)
+        return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
 namespace
 {
 // Pixels of a cell of the level grid.
@@ -101,21 +111,10 @@ bool QueueNamedUse(SInputEvent event, const std::string& name)
     return true;
 }
 
-// A whole number in the range, or false; the wire carries the event's two first
-// arguments as 16-bit values.
-bool ReadNumber(const char* text, long low, long high, int32_t* out)
-{
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (text[0] == '\0' || *end != '\0' || value < low || value > high)
-        return false;
-    *out = static_cast<int32_t>(value);
-    return true;
-}
-
+// The wire carries the event's two first arguments as 16-bit values.
 bool ReadShort(const char* text, int32_t* out)
 {
-    return ReadNumber(text, -32768, 32767, out);
+    return HeadlessReadNumber(text, -32768, 32767, out);
 }
 
 // The optional "run" word; false for any other word.
@@ -171,8 +170,8 @@ void Cmd_Cell(CArgList* args)
 {
     int32_t x = 0;
     int32_t y = 0;
-    if (args->m_count != 2 || !ReadNumber(args->GetString(0), INT32_MIN, INT32_MAX, &x) ||
-        !ReadNumber(args->GetString(1), INT32_MIN, INT32_MAX, &y))
+    if (args->m_count != 2 || !HeadlessReadNumber(args->GetString(0), INT32_MIN, INT32_MAX, &x) ||
+        !HeadlessReadNumber(args->GetString(1), INT32_MIN, INT32_MAX, &y))
     {
         PrintConsoleLine("usage: headless_cell <x> <y>");
         return;
@@ -205,9 +204,9 @@ void Cmd_Event(CArgList* args)
 {
     SInputEvent event{0, 0, 0, -1};
     // Type 0 is "no event" to the host, which would send nothing.
-    if (args->m_count < 3 || args->m_count > 4 || !ReadNumber(args->GetString(0), 1, 255, &event.m_type) ||
+    if (args->m_count < 3 || args->m_count > 4 || !HeadlessReadNumber(args->GetString(0), 1, 255, &event.m_type) ||
         !ReadShort(args->GetString(1), &event.m_first) || !ReadShort(args->GetString(2), &event.m_second) ||
-        (args->m_count == 4 && !ReadNumber(args->GetString(3), INT32_MIN, INT32_MAX, &event.m_third)))
+        (args->m_count == 4 && !HeadlessReadNumber(args->GetString(3), INT32_MIN, INT32_MAX, &event.m_third)))
     {
         PrintConsoleLine("usage: headless_event <type 1-255> <a> <b> [c]");
         return;
@@ -223,7 +222,7 @@ bool ReadInventory(const char* text, int32_t* out)
         *out = HEADLESS_HERO_INVENTORY;
         return true;
     }
-    return ReadNumber(text, 0, INT32_MAX, out);
+    return HeadlessReadNumber(text, 0, INT32_MAX, out);
 }
 
 void Cmd_TakeAll(CArgList* args)
@@ -232,7 +231,7 @@ void Cmd_TakeAll(CArgList* args)
     std::array<int32_t, 3> transfer{0, 0, 0};
     if (args->m_count < 2 || args->m_count > 3 || !ReadInventory(args->GetString(0), &transfer[0]) ||
         !ReadInventory(args->GetString(1), &transfer[1]) ||
-        (args->m_count == 3 && !ReadNumber(args->GetString(2), 0, 255, &transfer[2])))
+        (args->m_count == 3 && !HeadlessReadNumber(args->GetString(2), 0, 255, &transfer[2])))
     {
         PrintConsoleLine("usage: headless_take_all <from|hero> <to|hero> [flag 0-255]");
         return;

@@ -13,6 +13,9 @@
 struct SEngineApi;
 
 void RegisterHeadlessInputCommands(SEngineApi* engine);
+// A command's argument as a whole number within [low, high], or false: the one
+// reading of numbers the input and cast commands share.
+bool HeadlessReadNumber(const char* text, long low, long high, int32_t* out);
 // An input event of another command: sent once the client has joined a game,
 // as the events of these commands are.
 void HeadlessQueueInputEvent(const SInputEvent& event);
