@@ -106,14 +106,22 @@ TEST_F(ClientRequestsTest, AServiceIsGivenOnlyWhenOfferedAndPaidAndNoMoneyAppear
         EXPECT_EQ(hero - Money(Main()), c.heroPays);
         const CItem* item = Items().GetItem(sword);
         if (c.service == 0)
+        {
             EXPECT_EQ(item->m_condition, c.given ? 100 : 40);
+        }
         if (c.service == 2)
+        {
             EXPECT_EQ((item->m_flags & IF_UNIDENTIFIED) == 0, c.given);
+        }
         if (c.service != 1)
+        {
             EXPECT_NE(item, nullptr);
+        }
         if (c.service == 1)
+        {
             EXPECT_EQ(Items().GetInventory(Slot().m_openContainer)->CountItemsByName("ITEM_SWORD_SHORT"),
                       swords + (c.given ? 1u : 0u));
+        }
         // The purses back as they were for the next case.
         if (Money(Main()) > 25)
             Items().TransferMoney(Main(), Slot().m_openContainer, static_cast<uint32_t>(Money(Main()) - 25));
@@ -187,7 +195,7 @@ TEST_F(ClientRequestsTest, ARecipeOutsideItsBookSetsNoBitAndAStaffChargesByTheFa
     const int32_t staff = Give(Main(), "ITEM_CROSIER_FIRE");
     Items().GetItem(staff)->m_kindWords[8] = 20;
     Items().GetItem(staff)->m_charges = 0;
-    Person(HERO)->m_role.m_words[ROLE_SKILLS + SKILL_ALCHEMY] = 5;
+    Person(HERO)->m_role.m_words[ROLE_SKILLS + int32_t{SKILL_ALCHEMY}] = 5;
     const int32_t stone = Give(Main(), "RGT_1_0_3", 2);
     const int32_t stones = Items().GetItem(stone)->m_quantity;
     SAdvancedCommand charge{2, staff, stone, -1, -1};
