@@ -269,6 +269,9 @@ class CPerson final : public CAnimObject, public IRoleBearer
     void LeaveGrid();
     void OpenLog(const char* techName, int32_t id);
     void AcquireResource(const char* resourceName);
+    // The hero's body and its second sprite in the outfit of the worn items, bare
+    // when nothing is worn: a hero always has a body to stand in.
+    void AcquireHeroOutfit();
     void SendSound(int32_t sound);
     int32_t PersonType() const;
 

@@ -413,18 +413,7 @@ void CPerson::PlaceAsHero(int32_t id)
     const int32_t y = m_cellY;
     const int32_t facing = m_state.m_direction;
     m_techName.Assign("Hero");
-    // The outfit of the worn items, bare when nothing is worn: a hero always has
-    // a body to stand in.
-    SWearDesc wear[2];
-    for (SWearDesc& desc : wear)
-        desc = SWearDesc{0, -1, -1, -1, -1, -1};
-    InventoryWornItems(m_role.m_words[ROLE_EQUIPMENT_INVENTORY], &wear[0], &wear[1]);
-    if (IPersonData* data = g_pEngine != nullptr ? g_pEngine->m_pPersonData : nullptr)
-    {
-        uint32_t key = 0;
-        m_pResource = data->AcquireHero(&wear[0], &key);
-        m_state.m_hSprite = m_pResource != nullptr ? static_cast<int32_t>(key) : -1;
-    }
+    AcquireHeroOutfit();
     m_controlMode = 0;
     BindResource(id, 0);
     m_tribe = g_pTribes != nullptr ? g_pTribes->GetTribeId("hero") : 0;

@@ -180,6 +180,22 @@ void CPerson::AcquireResource(const char* resourceName)
         m_resourceByName.Assign(resourceName);
 }
 
+void CPerson::AcquireHeroOutfit()
+{
+    SWearDesc wear[2];
+    for (SWearDesc& desc : wear)
+        desc = SWearDesc{0, -1, -1, -1, -1, -1};
+    InventoryWornItems(m_role.m_words[ROLE_EQUIPMENT_INVENTORY], &wear[0], &wear[1]);
+    if (IPersonData* data = g_pEngine != nullptr ? g_pEngine->m_pPersonData : nullptr)
+    {
+        uint32_t key = 0;
+        m_pResource = data->AcquireHero(&wear[0], &key);
+        m_state.m_hSprite = m_pResource != nullptr ? static_cast<int32_t>(key) : -1;
+        key = 0;
+        m_hSprite2 = data->AcquireHero(&wear[1], &key) != nullptr ? static_cast<int32_t>(key) : -1;
+    }
+}
+
 void CPerson::ReadScript(const char* techName, SText260* resourceName)
 {
     RequirePersonName(techName);
@@ -402,19 +418,7 @@ void CPerson::CreateFromRecord(const SPendingPerson* record)
             if (const SRoleData* data = g_pGameServer->GetClientRoleData(record->m_client))
                 m_role = *data;
         m_role.m_words[ROLE_EQUIPMENT_INVENTORY] = InventoryCreate();
-        // The outfit of the worn items; bare when nothing is worn.
-        SWearDesc wear[2];
-        for (SWearDesc& desc : wear)
-            desc = SWearDesc{0, -1, -1, -1, -1, -1};
-        InventoryWornItems(m_role.m_words[ROLE_EQUIPMENT_INVENTORY], &wear[0], &wear[1]);
-        if (IPersonData* data = g_pEngine != nullptr ? g_pEngine->m_pPersonData : nullptr)
-        {
-            uint32_t key = 0;
-            m_pResource = data->AcquireHero(&wear[0], &key);
-            m_state.m_hSprite = m_pResource != nullptr ? static_cast<int32_t>(key) : -1;
-            key = 0;
-            m_hSprite2 = data->AcquireHero(&wear[1], &key) != nullptr ? static_cast<int32_t>(key) : -1;
-        }
+        AcquireHeroOutfit();
         m_controlMode = 0;
         m_tribe = g_pTribes != nullptr ? g_pTribes->GetTribeId("hero") : 0;
         m_state.m_inventoryId = InventoryFromScript("hero_items");
