@@ -83,6 +83,28 @@ void CGameServer::SetClientGameState(int32_t client, int32_t state)
     if ((old == 14 || old == 18) && m_turnBased && (sv_cheats == nullptr || sv_cheats->m_nValue == 0) &&
         g_pRoleSystem != nullptr)
         person->m_ap = std::max(0, person->m_ap - g_pRoleSystem->GetActionCost(person->m_state.m_id));
+    if (state != CClientSlots::GAME_STATE_MAIN_VIEW)
+        return;
+    // Back in the main view the panels are shut: what lay on the person's side of
+    // the table goes back to its bag, what it had taken from the other side goes
+    // back there.
+    if (g_pItemManager != nullptr)
+    {
+        const int32_t main = person->m_state.m_inventoryId;
+        if (slot->m_workInventories[0] != -1 && main != -1)
+            g_pItemManager->MoveAllItems(slot->m_workInventories[0], main, 0);
+        if (slot->m_workInventories[1] != -1 && slot->m_openContainer != -1)
+            g_pItemManager->MoveAllItems(slot->m_workInventories[1], slot->m_openContainer, 0);
+    }
+    slot->QueueActivization(ACT_AREA_POSITION,
+                            (m_lastGlobalMapTarget[0] & 0xffff) |
+                                static_cast<int32_t>(static_cast<uint32_t>(m_lastGlobalMapTarget[1]) << 16));
+    // What the client dropped lies down as a pile beside the person. A drop that
+    // cannot become a pile (nothing in it, or no room in the object table) keeps
+    // its inventory, which the next drop fills again: cleared without a pile, its
+    // items would belong to nobody.
+    if (slot->m_dropInventory != -1)
+        DropItemPile(-1, person->m_cellX, person->m_cellY, &slot->m_dropInventory);
 }
 
 int32_t CGameServer::UpdateWeather(const SGameTime* time, int32_t* changed)

@@ -1,6 +1,7 @@
 // The host's polls of a client's state: each change is reported once, a free slot
 // or a slot without a person reports nothing, the role data of a remote client
-// is not taken whole, and large inventories reach the client a few items a frame.
+// is not taken whole, large inventories reach the client a few items a frame, and
+// the main view puts back what the panels held and lays the client's drop down.
 #include "ItemPersonFixture.h"
 #include "runtime/Allocation.h"
 #include "runtime/api/ItemSpecials.h"
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -280,5 +282,85 @@ TEST_F(ClientPollsTest, AnOpenedContainerReachesTheListThreeItemsAFrame)
     Items().DeleteInventory(&chest);
     Server().BuildItemList(0, &list);
     EXPECT_EQ(Slot(0).m_openContainer, -1);
+}
+
+// The item pile whose inventory is the one given, or null.
+const CServerObject* PileOf(CGameServer& server, int32_t inventory)
+{
+    for (int32_t id = server.Objects().First(); id >= 0; id = server.Objects().Next(id))
+    {
+        const CServerObject* object = server.Objects().Get(id);
+        if (object != nullptr && (object->m_state.m_type & 0x3e) == OBJECT_ITEM &&
+            object->m_state.m_inventoryId == inventory)
+            return object;
+    }
+    return nullptr;
+}
+
+TEST_F(ClientPollsTest, BackInTheMainViewTheTableIsClearedAndTheDropLiesDownBesideThePerson)
+{
+    struct SCase
+    {
+        const char* what;
+        int32_t client;
+        int32_t state;
+        bool dropSomething;
+        bool cleared; // the tables emptied and the area position queued
+    } cases[] = {
+        {"the main view", 0, CClientSlots::GAME_STATE_MAIN_VIEW, true, true},
+        {"another panel", 0, 14, true, false},
+        {"a slot without a person", 1, CClientSlots::GAME_STATE_MAIN_VIEW, true, false},
+        // Nothing to lie down: the empty drop inventory stays for the next drop.
+        {"an empty drop", 0, CClientSlots::GAME_STATE_MAIN_VIEW, false, true},
+    };
+    const_cast<int32_t*>(Server().GetLastGlobalMapTarget())[0] = 0x12345;
+    const_cast<int32_t*>(Server().GetLastGlobalMapTarget())[1] = 7;
+    const int32_t main = Person(GUARD)->m_state.m_inventoryId;
+    for (const SCase& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        SClientSlot& slot = Slot(c.client);
+        slot.m_gameState = 0;
+        const int32_t chest = Items().CreateInventory();
+        slot.m_openContainer = chest;
+        Give(slot.m_workInventories[0], "ITEM_SWORD_SHORT");
+        Give(slot.m_workInventories[1], "ITEM_BREAD");
+        const int32_t drop = Items().CreateInventory();
+        slot.m_dropInventory = drop;
+        if (c.dropSomething)
+            Give(drop, "ITEM_POTION_HEAL");
+        const uint32_t swords = Items().GetInventory(main)->CountItemsByName("ITEM_SWORD_SHORT");
+        Server().SetClientGameState(c.client, c.state);
+
+        auto count = [&](int32_t inventory, const char* name)
+        { return Items().GetInventory(inventory)->CountItemsByName(name); };
+        EXPECT_EQ(count(main, "ITEM_SWORD_SHORT"), swords + (c.cleared ? 1u : 0u));
+        EXPECT_EQ(count(slot.m_workInventories[0], "ITEM_SWORD_SHORT"), c.cleared ? 0u : 1u);
+        EXPECT_EQ(count(chest, "ITEM_BREAD"), c.cleared ? 1u : 0u);
+        EXPECT_EQ(count(slot.m_workInventories[1], "ITEM_BREAD"), c.cleared ? 0u : 1u);
+        int32_t types[4] = {};
+        int32_t args[4] = {};
+        const int32_t queued = Server().PollActivizationMessages(c.client, types, args);
+        EXPECT_EQ(queued, c.cleared ? 1 : 0);
+        if (queued == 1)
+        {
+            EXPECT_EQ(types[0], ACT_AREA_POSITION);
+            EXPECT_EQ(args[0], 0x2345 | (7 << 16));
+        }
+        const CServerObject* pile = PileOf(Server(), drop);
+        const bool piled = c.cleared && c.dropSomething;
+        ASSERT_EQ(pile != nullptr, piled);
+        EXPECT_EQ(slot.m_dropInventory, piled ? -1 : drop);
+        if (piled)
+        {
+            EXPECT_EQ(count(drop, "ITEM_POTION_HEAL"), 1u);
+            EXPECT_LE(std::abs(pile->m_state.m_x - Person(GUARD)->m_cellX), 2);
+            EXPECT_LE(std::abs(pile->m_state.m_y - Person(GUARD)->m_cellY), 2);
+        }
+        Items().GetInventory(slot.m_workInventories[0])->DeleteAllItems();
+        Items().GetInventory(slot.m_workInventories[1])->DeleteAllItems();
+        slot.m_openContainer = -1;
+        slot.m_dropInventory = -1;
+    }
 }
 } // namespace
