@@ -12,6 +12,7 @@
 #include "server/core/GameServer.h"
 #include "server/core/ServerGlobals.h"
 #include "server/items/Inventory.h"
+#include "server/items/Item.h"
 #include "server/items/ItemManager.h"
 #include "server/world/Person.h"
 #include "server/world/PersonLinks.h"
@@ -24,6 +25,8 @@ namespace
 constexpr int32_t FIRST_SKILL_WORD = 11;
 constexpr int32_t LAST_SKILL_WORD = 37;
 constexpr int32_t ALL_SKILLS_VALUE = 999;
+// The most stacks one ch_give makes.
+constexpr int32_t MAX_GIVEN_STACKS = 1000;
 
 // The hero: the person of the first client that has one; null when that is no
 // person.
@@ -58,10 +61,12 @@ namespace servercmd
 {
 // "ch_give <tech_name> [count]": the items into the hero's main inventory, a
 // body's too. A negative count would spell some four billion pieces, an item
-// table's worth of stacks made one by one: it is refused with the usage text.
+// table's worth of stacks made one by one: it is refused with the usage text. A
+// large one is held to as many stacks as an inventory script's line makes at
+// most, so that two billion torches do not become two billion items.
 void Give(CArgList* args)
 {
-    const int32_t count = args->m_count == 2 ? args->GetInt(1) : 1;
+    int32_t count = args->m_count == 2 ? args->GetInt(1) : 1;
     if (args->m_count < 1 || args->m_count > 2 || count < 0)
     {
         ClientPrint("usage: ch_give <tech_name> <count(default: 1)>");
@@ -70,7 +75,14 @@ void Give(CArgList* args)
     CInventory* inventory = MainInventory(Hero());
     if (inventory == nullptr || count == 0)
         return;
-    inventory->AddItemsByName(args->GetString(0), static_cast<uint32_t>(count), nullptr);
+    const char* name = args->GetString(0);
+    int64_t limit = 1;
+    if (LookUpStackLimit(name, &limit) && count > limit * MAX_GIVEN_STACKS)
+    {
+        count = static_cast<int32_t>(limit * MAX_GIVEN_STACKS);
+        ClientPrint("ch_give: at most %d stacks at once, %d of %s", MAX_GIVEN_STACKS, count, name);
+    }
+    inventory->AddItemsByName(name, static_cast<uint32_t>(count), nullptr);
     // The clients learn of the change once more, as a change of its own.
     inventory->m_changed = inventory->m_changed == 0 ? 1 : 2;
 }

@@ -165,6 +165,24 @@ const SCommandCase kCases[] = {
     {"GiveANegativeCount", nullptr, "ch_give", "ITEM_TORCH -1",
      "usage: ch_give <tech_name> <count(default: 1)>|",
      [](ServerCommandsTest& t) { EXPECT_EQ(t.Bag().CountItemsByName("ITEM_TORCH"), 0u); }},
+    // Two billion single torches would fill memory one item at a time: a thousand
+    // stacks at most, as a line of an inventory script makes.
+    {"GiveAHugeCountAsAThousandStacks", nullptr, "ch_give", "ITEM_TORCH 99999999999",
+     "ch_give: at most 1000 stacks at once, 1000 of ITEM_TORCH|",
+     [](ServerCommandsTest& t)
+     {
+         EXPECT_EQ(t.Bag().CountItemsByName("ITEM_TORCH"), 1000u);
+         EXPECT_EQ(t.Bag().GetItemCount(), 1000);
+     }},
+    {"GiveAThousandFullStacks", nullptr, "ch_give", "MON_1_0_1 100000000", "",
+     [](ServerCommandsTest& t)
+     {
+         EXPECT_EQ(t.Bag().GetMoney(), 100000000u);
+         EXPECT_EQ(t.Bag().GetItemCount(), 1000);
+     }},
+    {"GiveMoreMoneyThanAThousandStacks", nullptr, "ch_give", "MON_1_0_1 100000001",
+     "ch_give: at most 1000 stacks at once, 100000000 of MON_1_0_1|",
+     [](ServerCommandsTest& t) { EXPECT_EQ(t.Bag().GetMoney(), 100000000u); }},
     {"MoneyTotalOfEveryStack",
      [](ServerCommandsTest& t)
      {
