@@ -48,7 +48,9 @@ int32_t ServiceBit(int32_t service)
     return service >= 0 && service < 5 ? BITS[service] : 0;
 }
 
-int32_t Gain(int32_t missing, int32_t skill)
+// What is missing is taken wide: a saved image may hold any condition or charges,
+// and 100 less a condition far below nothing is no int.
+int32_t Gain(int64_t missing, int32_t skill)
 {
     const long double product = static_cast<long double>(missing) * static_cast<long double>(CRAFT_FACTOR) *
                                 static_cast<long double>(skill);
@@ -130,7 +132,8 @@ void CGameServer::ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* comma
         if (first == nullptr || second == nullptr || first == second)
             return;
         const bool smith = command->m_code == 1;
-        const char* name = g_pItemTechName != nullptr ? g_pItemTechName->GetNamePtr(command->m_result) : nullptr;
+        const char* name =
+            g_pItemTechName != nullptr ? g_pItemTechName->GetNamePtr(command->m_result) : nullptr;
         if (name == nullptr || name[0] == '\0')
             name = smith ? "GRB_1_0_1" : "GRB_1_0_2";
         std::vector<char> kept(name, name + std::strlen(name) + 1);
@@ -178,7 +181,8 @@ void CGameServer::ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* comma
             staff->m_charges >= MaxCharges(*staff) || g_pRoleSystem == nullptr)
             return;
         const int32_t maximum = MaxCharges(*staff);
-        const int32_t gain = Gain(maximum - staff->m_charges, g_pRoleSystem->GetSkill(id, SKILL_ALCHEMY));
+        const int32_t gain =
+            Gain(int64_t{maximum} - staff->m_charges, g_pRoleSystem->GetSkill(id, SKILL_ALCHEMY));
         staff->m_charges = std::min(maximum, staff->m_charges + std::min(gain, maximum));
         ConsumeOne(stone);
         return;
@@ -196,7 +200,8 @@ void CGameServer::ExecuteAdvancedCommand(int32_t client, SAdvancedCommand* comma
         // A material repairs only the items of its own group.
         if (repaired->m_soundGroup != material->m_soundGroup || repaired->m_condition >= 100)
             return;
-        const int32_t gain = Gain(100 - repaired->m_condition, g_pRoleSystem->GetSkill(id, SKILL_SMITH));
+        const int32_t gain =
+            Gain(int64_t{100} - repaired->m_condition, g_pRoleSystem->GetSkill(id, SKILL_SMITH));
         repaired->m_condition = std::min(100, repaired->m_condition + std::min(gain, 100));
         ConsumeOne(material);
         return;
@@ -269,7 +274,8 @@ void CGameServer::RunTradeService(int32_t client, int32_t service, int32_t price
     {
         // The balance of a change may go either way; whoever pays must hold it.
         const bool partnerPays = price > 0;
-        const uint32_t amount = partnerPays ? static_cast<uint32_t>(price) : 0u - static_cast<uint32_t>(price);
+        const uint32_t amount =
+            partnerPays ? static_cast<uint32_t>(price) : 0u - static_cast<uint32_t>(price);
         if (MoneyIn(partnerPays ? partnerInventory : main) < amount)
             return;
         g_pItemManager->MoveAllItems(slot->m_workInventories[1], main, 0);
@@ -375,8 +381,8 @@ void CGameServer::ExecuteItemTransaction(int32_t client, int32_t length, const u
         }
         if (context != CONTEXT_NEW_PLACE && !MayReachInventory(client, destination))
             continue;
-        g_pItemManager->TransferItem(slot->m_personId, static_cast<int32_t>(itemId), source, destination, context,
-                                     static_cast<int32_t>(quantity));
+        g_pItemManager->TransferItem(slot->m_personId, static_cast<int32_t>(itemId), source, destination,
+                                     context, static_cast<int32_t>(quantity));
     }
     slot->QueueActivization(ACT_TRANSACTION_DONE, -1);
 }
@@ -384,7 +390,8 @@ void CGameServer::ExecuteItemTransaction(int32_t client, int32_t length, const u
 void CGameServer::ExecuteItemUsing(int32_t client, int32_t length, const uint8_t* data)
 {
     SClientSlot* slot = m_clients.Get(client);
-    if (slot == nullptr || length <= 0 || data == nullptr || g_pItemManager == nullptr || g_pRoleSystem == nullptr)
+    if (slot == nullptr || length <= 0 || data == nullptr || g_pItemManager == nullptr ||
+        g_pRoleSystem == nullptr)
         return;
     constexpr int32_t RECORD = 13;
     for (int32_t at = 0; at + RECORD <= length; at += RECORD)
