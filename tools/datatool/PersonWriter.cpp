@@ -237,9 +237,16 @@ SPersonScript GuardPersonScript()
 SPersonScript BanditPersonScript()
 {
     SPersonScript script = BasicPersonScript("bandit");
+    // Strength 1 and constitution 4 give 12 life: more than the demo hero's fire
+    // ball takes from it at best, so its turns follow the burning, and few enough
+    // for the hero's bare hands, heal and potions to end the fight within ten rounds.
     for (auto& [key, value] : script.keys)
-        if (key == "strength:" || key == "constitution:")
+        if (key == "strength:")
             value = 1;
+        else if (key == "constitution:")
+            value = 4;
+    // The smith's skill is its fire resistance: the fire ball's top is 9, not 11.
+    script.entries = {{"skills:", {"SKILL_SMITH 15"}}};
     return script;
 }
 

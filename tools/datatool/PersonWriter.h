@@ -125,6 +125,7 @@ SPersonScript BasicPersonScript(const std::string& resName);
 // The demo guard: a short sword from the first party level, its skills and its
 // behaviour.
 SPersonScript GuardPersonScript();
-// The demo's bandit: the basic script with strength and constitution 1 (3 life).
+// The demo's bandit: the basic script with strength 1, constitution 4 (12 life)
+// and the smith's skill at 15 (fire resistance 15).
 SPersonScript BanditPersonScript();
 std::string BuildPersonScript(const SPersonScript& script);

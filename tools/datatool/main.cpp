@@ -264,8 +264,8 @@ int DemoPersons(int argc, char** argv)
                          "}"};
     files = BuildSamplePerson(guard);
     files["scripts\\persons\\guard.scr"] = BuildPersonScript(GuardPersonScript());
-    // The bandit on the road: it stands, walks, strikes, is hurt and dies, and
-    // falls to a blow or two (3 life).
+    // The bandit of the town and of the road: it stands, walks, strikes, is hurt
+    // and dies; it outlives a fire ball and falls to a few blows (12 life).
     SSamplePerson bandit;
     bandit.name = "bandit";
     bandit.frameWidth = 24;
