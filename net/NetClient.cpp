@@ -3,6 +3,7 @@
 #include "net/NetClient.h"
 
 #include "net/ClcMessages.h"
+#include "net/NameRegistry.h"
 #include "net/NetServer.h"
 #include "net/NetSockets.h"
 #include "net/NetVars.h"
@@ -47,6 +48,16 @@ void QueueLine(const char* line)
 {
     if (g_pCmdSystem != nullptr)
         g_pCmdSystem->ExecuteCmd(line, 1);
+}
+
+// What Engine_ResetSounds does for the host, from below it: the sound device lets
+// every sound go, then no number of the registry stands.
+void ForgetServerSounds()
+{
+    if (IClientSound* sound = HostLinkClient().m_pSound)
+        sound->ReleaseAll();
+    if (g_pNameRegistry != nullptr)
+        g_pNameRegistry->ClearSounds();
 }
 
 // The server's address from its name; port 0 means the default server port.
@@ -233,6 +244,12 @@ void CNetClient::ConnectionlessPacket()
         if (m_state != NETCL_CONNECTING || !FromServer())
             return;
         m_channel.Setup(NETSOCK_CLIENT, m_from, DEFAULT_SERVER_PORT);
+        // A remote server numbers its sounds anew on each start and sends them
+        // all in the join: numbers kept from an earlier server (or the one that
+        // restarted for a level change) would refuse the first sound it moved.
+        // The process's own server shares the registry and keeps it itself.
+        if (IntOf(sv_localhost, 0) == 0)
+            ForgetServerSounds();
         WriteClcStringCmd(m_channel.m_message,
                           FormatTemp("new %s", cl_skinname != nullptr ? cl_skinname->m_value : ""));
         m_state = NETCL_CONNECTED;

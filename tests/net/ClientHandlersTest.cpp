@@ -349,6 +349,42 @@ TEST_F(ClientHandlersTest, AReconnectAsksForAChallengeAtTheNextFrameInTheFirstSe
         "get_challenge\n");
 }
 
+// A remote server numbers its sounds from scratch on each start and sends the whole
+// list in the join; a client that kept the numbers of the server before (or of the
+// same one before it restarted for another level) refused the first sound that had
+// moved. The process's own server shares the registry and keeps it.
+TEST_F(ClientHandlersTest, AConnectionToARemoteServerForgetsTheLastServersSounds)
+{
+    const int forced = 13;
+    for (int local : {0, 1})
+    {
+        CScopedCVar localhost(sv_localhost, "sv_localhost", local);
+        m_registry.ClearSounds();
+        m_registry.RegisterSound(SText260("hero_die.wav"), &forced);
+        const int releases = m_world.m_sound.m_releases;
+        m_client->m_state = NETCL_CONNECTING;
+        CopyName(local != 0 ? "localhost" : "127.0.0.1:29999");
+        ASSERT_TRUE(m_client->m_from.FromString(m_client->m_serverName));
+        m_client->m_incoming.Clear();
+        m_client->m_incoming.WriteLong(-1);
+        m_client->m_incoming.WriteData("client_connect", 14);
+        m_client->ConnectionlessPacket();
+        ASSERT_EQ(m_client->m_state, NETCL_CONNECTED) << local;
+        SText260 text;
+        EXPECT_EQ(m_registry.GetSoundText(0, &text), local) << local;
+        EXPECT_EQ(m_world.m_sound.m_releases - releases, local != 0 ? 0 : 1) << local;
+        // The new server's number for the name is taken.
+        if (local == 0)
+        {
+            Connected();
+            Parse([](CMsgBuffer& m) { WriteSvcSoundString(m, "15 (hero_die.wav)"); });
+            EXPECT_FALSE(Refused());
+            ASSERT_EQ(m_registry.GetSoundText(0, &text), 1);
+            EXPECT_STREQ(text.c_str(), "15 (hero_die.wav)");
+        }
+    }
+}
+
 TEST_F(ClientHandlersTest, ForwardedLinesMustFitTheReliableRoom)
 {
     Connected();

@@ -207,10 +207,11 @@ class CFakeSound final : public IClientSound
 {
   public:
     int32_t LoadSound(const char*, int32_t forced) override { return forced >= 0 ? forced : m_next++; }
-    void ReleaseAll() override {}
+    void ReleaseAll() override { ++m_releases; }
     int32_t LoadSoundEx(const char*, int32_t, int32_t, int32_t, int32_t) override { return -1; }
     void Release(int32_t*) override {}
     int32_t m_next = 100;
+    int m_releases = 0;
 };
 
 // The console of the protocol: the lines client and server exchange run their
