@@ -4,6 +4,7 @@
 
 #include "net/NameRegistry.h"
 #include "net/NetSockets.h"
+#include "net/NetVars.h"
 #include "net/OutOfBand.h"
 #include "net/SvcMessages.h"
 #include "platform/Clock.h"
@@ -434,7 +435,12 @@ void CNetServer::AcceptConnect()
     }
     if (connection == nullptr)
     {
-        for (int i = 0; i < m_maxClients && m_pConnections != nullptr; ++i)
+        // Client 0 is the player at the server's own program unless it serves
+        // others alone: the titles, messages and the hero of the scripts are its.
+        // A remote client that asks first when a level change restarts the
+        // server must not take its place.
+        const int first = !loopback && netvars::Dedicated() == 0 ? 1 : 0;
+        for (int i = first; i < m_maxClients && m_pConnections != nullptr; ++i)
         {
             if (m_pConnections[i].m_connState == CONN_FREE)
             {

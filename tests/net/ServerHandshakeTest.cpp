@@ -4,6 +4,7 @@
 #include "NetFixture.h"
 #include "net/NetServer.h"
 #include "net/NetSockets.h"
+#include "net/OutOfBand.h"
 #include "net/Protocol.h"
 #include "runtime/CVarList.h"
 
@@ -195,4 +196,28 @@ TEST_F(ServerHandshakeTest, NoInformationOutsideAGame)
     m_inGame.Record()->m_nValue = 0;
     CUdpPeer peer;
     EXPECT_EQ(Ask(peer, "get_info 2"), "");
+}
+
+// The player at the server's own program is client 0 in every level: when a level
+// change restarts the server, the remote client that asks first must not take its
+// slot. A dedicated server, with no player of its own, gives slot 0 to the first.
+TEST_F(ServerHandshakeTest, ARemoteClientLeavesSlotZeroToTheServersOwnPlayer)
+{
+    m_dedicated.Record()->m_nValue = 0;
+    CUdpPeer remote;
+    ASSERT_EQ(Connect(remote, Challenge(remote)), "client_connect");
+    EXPECT_EQ(m_server->m_pConnections[0].m_connState, CONN_FREE);
+    EXPECT_EQ(m_server->m_pConnections[1].m_connState, CONN_CONNECTED);
+    EXPECT_TRUE(m_world.m_game.Called("ClientConnect 1 Tester 127.0.0.1:" + std::to_string(remote.Port())));
+
+    const SNetAddress loopback{};
+    SendOutOfBandPrint(NETSOCK_CLIENT, &loopback, "connect 2 28000 0 name \"Host\"\n");
+    m_server->ReadPackets();
+    EXPECT_EQ(m_server->m_pConnections[0].m_connState, CONN_CONNECTED);
+    EXPECT_STREQ(m_server->m_pConnections[0].m_name, "Host");
+    EXPECT_EQ(m_server->m_pConnections[0].m_channel.m_remote.m_type, NETADDR_LOOPBACK);
+    // The remote one asking again keeps its slot.
+    ASSERT_EQ(Connect(remote, Challenge(remote)), "client_connect");
+    EXPECT_EQ(m_world.m_game.Count("ClientConnect 1 "), 2);
+    EXPECT_STREQ(m_server->m_pConnections[0].m_name, "Host");
 }
