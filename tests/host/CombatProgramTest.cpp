@@ -52,8 +52,8 @@ TEST(CombatProgramTest, TheHeroKillsOrWoundsTheBanditInTurnsAndTheRoundEnds)
 
     std::smatch hero;
     ASSERT_TRUE(std::regex_search(out, hero, std::regex("Headless client: person (\\d+) at cell"))) << out;
-    // The level's persons, zones, gate and companion hold its first ids.
-    EXPECT_EQ(std::stoi(hero[1]), 6) << hero[0];
+    // The level's persons, zones, gate, companion and way out hold its first ids.
+    EXPECT_EQ(std::stoi(hero[1]), 7) << hero[0];
     // The bandit was reached through the open gate.
     const std::size_t open = out.find("Headless client: door 4 open");
     ASSERT_NE(open, std::string::npos) << out;

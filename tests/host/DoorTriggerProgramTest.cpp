@@ -2,11 +2,15 @@
 // start, the gate blocks the door gap's sub-cells, so no walk enters the east
 // room; the hero uses it, its script speaks and the gap is free; a walk then
 // enters the room, whose script speaks; entering the level again finds
-// the gate open from the level cache, and a second use shuts it.
+// the gate open from the level cache, and a second use shuts it. The east room's
+// way out takes the hero to the road's entrance, and the road's way back to the
+// town's.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,5 +88,48 @@ TEST(DoorTriggerProgramTest, TheHeroOpensTheGateWhichStaysOpenInTheLevelCacheAnd
                                      });
     ASSERT_EQ(result.exitCode, 0) << result.output;
     ExpectInOrder(result.output, {SHUT, CREAK, FREE, "joined the game", FREE, CREAK, SHUT});
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+namespace
+{
+// The hero's cell in the listing after `from`: the player's person has no name.
+std::string HeroCell(const std::string& out, std::size_t from)
+{
+    const std::regex line("headless_objects: \\d+ type 0x42 \"\" at .* cell (\\d+,\\d+)\n");
+    std::smatch m;
+    const std::string rest = out.substr(std::min(from, out.size()));
+    return std::regex_search(rest, m, line) ? m[1].str() : "(none)";
+}
+} // namespace
+
+TEST(DoorTriggerProgramTest, TheWaysOutLeadFromTheEastRoomToTheRoadAndBackToTheTown)
+{
+    CTempDir dir;
+    // Through the opened gate to the east room's north wall (11,2), then on the
+    // road from its entrance south-east into the way back (4,7).
+    const auto result =
+        RunDemo(dir, "",
+                {
+                    {"Headless client: joined the game as client 0", 1, "headless_use gate\n"},
+                    {"Headless client: door 4 open", 1, "headless_click 138 22\n"},
+                    {"Headless client: joined the game as client 0", 2, "d_location\nheadless_objects\n", 1000},
+                    {"d_location is \"road\"", 1, "headless_click 54 67\n", 500},
+                    {"Headless client: joined the game as client 0", 3, "d_location\nheadless_objects\n", 1000},
+                    {"d_location is \"demo\"", 1, "exit\n", 500},
+                });
+    ASSERT_FALSE(result.timedOut) << result.output;
+    ASSERT_EQ(result.exitCode, 0) << result.output;
+    const std::string& out = result.output;
+    const std::size_t road = out.find("d_location is \"road\"");
+    ASSERT_NE(road, std::string::npos) << out;
+    // The party stands at the road's entrance "0", outside the way back.
+    EXPECT_EQ(HeroCell(out, road), "3,4") << out;
+    const std::size_t town = out.find("d_location is \"demo\"", road);
+    ASSERT_NE(town, std::string::npos) << out;
+    // Back at the town's entrance "GM" in the west room.
+    EXPECT_EQ(HeroCell(out, town), "6,3") << out;
+    // The walk to the way out went through the open gate.
+    EXPECT_LT(out.find("Headless client: door 4 open"), road) << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -239,6 +239,7 @@ std::string BuildSef(const SSefFile& file)
     WriteEntries(out, "triggers:", file.triggers);
     WriteEntries(out, "doors:", file.doors);
     WriteEntries(out, "persons:", file.appendedPersons);
+    WriteEntries(out, "triggers:", file.appendedTriggers);
     if (!file.entrances.empty())
     {
         out << "points_entrance:\n{\n";
@@ -409,15 +410,17 @@ bool Statement(const std::vector<SWord>& w, SLvlFile& lvl, SSefFile& sef)
         sef.exitToGlobalmap = int32_t(a);
     else if (what == "weather" && Numbers(w, 1, {&a}))
         sef.weather = int32_t(a);
-    else if (what == "person" || what == "trigger_entry" || what == "door_entry" || what == "appended_person")
+    else if (what == "person" || what == "trigger_entry" || what == "door_entry" || what == "appended_person" ||
+             what == "appended_trigger")
     {
         SSefEntry entry;
         if (!Entry(w, entry))
             return false;
-        (what == "person"            ? sef.persons
-         : what == "appended_person" ? sef.appendedPersons
-         : what == "door_entry"      ? sef.doors
-                                     : sef.triggers)
+        (what == "person"             ? sef.persons
+         : what == "appended_person"  ? sef.appendedPersons
+         : what == "appended_trigger" ? sef.appendedTriggers
+         : what == "door_entry"       ? sef.doors
+                                      : sef.triggers)
             .push_back(entry);
     }
     else if (what == "entrance" && w.size() == 5 && Numbers(w, 2, {&a, &b}))

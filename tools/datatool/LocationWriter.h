@@ -115,9 +115,11 @@ struct SSefFile
     // The host's keys behind the sections instead of before them.
     bool keysBehindSections = false;
     std::vector<SSefEntry> persons, triggers, doors;
-    // Persons in a "persons:" section of their own behind the doors: the objects
-    // before them keep their ids when a level gains a person.
+    // Persons in a "persons:" section of their own behind the doors, then triggers
+    // in a "triggers:" section behind them: the objects before them keep their ids
+    // when a level gains a person or a zone.
     std::vector<SSefEntry> appendedPersons;
+    std::vector<SSefEntry> appendedTriggers;
     std::vector<SSefEntrance> entrances;
     std::vector<SSefGroup> groups;
 };
@@ -132,6 +134,7 @@ std::string BuildSef(const SSefFile& file);
 //   pack NAME | internal N | exit N | weather N
 //   person NAME [KEY VALUE]... | trigger_entry NAME [KEY VALUE]... | door_entry NAME [KEY VALUE]...
 //   appended_person NAME [KEY VALUE]... (a person read after the doors)
+//   appended_trigger NAME [KEY VALUE]... (a trigger read after the appended persons)
 //   entrance NAME X Y DIRECTION | cell_group NAME X Y [X Y]...
 // Words are split at blanks; a word in double or single quotes may hold blanks, and
 // single quotes may hold double quotes. Values of entry keys are written without
