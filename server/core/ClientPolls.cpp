@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -321,12 +322,27 @@ int32_t CGameServer::BuildItemList(int32_t client, CObjectArray<SItemInfo>* list
                         {main, slot->m_mainWindow, 0},
                         {worn, slot->m_wornWindow, 0},
                         {trade, slot->m_tradeWindow, 0}};
-        const int32_t capacity = g_pItemManager->GetItemCapacity();
-        for (int32_t id = 0; id < capacity; ++id)
+        // Only the items of the client's own inventories can be listed: they are
+        // gathered from those inventories and taken in ascending id order, as the
+        // windows count them, instead of walking every item of the world for each
+        // client.
+        std::vector<const CItem*>& candidates = m_itemListCandidates;
+        candidates.clear();
+        const int32_t sources[9] = {slot->m_dropInventory, slot->m_workInventories[0], slot->m_workInventories[1],
+                                    slot->m_workInventories[2], slot->m_openContainer, slot->m_secondContainer,
+                                    main, worn, trade};
+        for (int s = 0; s < 9; ++s)
         {
-            const CItem* item = g_pItemManager->GetItem(id);
-            if (item == nullptr || item->m_inventoryId < 0)
+            // An inventory named twice is gathered once.
+            if (sources[s] < 0 || std::find(sources, sources + s, sources[s]) != sources + s)
                 continue;
+            if (const CInventory* inventory = g_pItemManager->GetInventory(sources[s]))
+                inventory->ForEachItem([&candidates](const CItem& item) { candidates.push_back(&item); });
+        }
+        std::sort(candidates.begin(), candidates.end(),
+                  [](const CItem* a, const CItem* b) { return a->m_id < b->m_id; });
+        for (const CItem* item : candidates)
+        {
             const int32_t at = item->m_inventoryId;
             bool show = at == slot->m_dropInventory || at == slot->m_workInventories[0] ||
                         at == slot->m_workInventories[1] || at == slot->m_workInventories[2];

@@ -24,6 +24,9 @@
 #include "server/core/PendingPersons.h"
 #include "server/core/PersonBuckets.h"
 
+#include <vector>
+
+class CItem;
 class CMagicObject;
 class CPerson;
 struct SMagicRecord;
@@ -321,4 +324,6 @@ class CGameServer final : public IGameServer
     CNameTable m_dynamicTechNames{8};
     // The object under the player's focus this frame, -1 for none.
     int32_t m_focusedObjectId = -1;
+    // The items a client's item list looks at, kept from call to call.
+    std::vector<const CItem*> m_itemListCandidates;
 };

@@ -284,6 +284,38 @@ TEST_F(ClientPollsTest, AnOpenedContainerReachesTheListThreeItemsAFrame)
     EXPECT_EQ(Slot(0).m_openContainer, -1);
 }
 
+TEST_F(ClientPollsTest, TheListHoldsEachItemOfTheClientsInventoriesOnceInAscendingIdOrder)
+{
+    const int32_t main = Person(GUARD)->m_state.m_inventoryId;
+    const int32_t stranger = Items().CreateInventory();
+    // Ids of the two inventories interleave.
+    for (int i = 0; i < 6; ++i)
+    {
+        Give(i % 2 == 0 ? main : stranger, "ITEM_SWORD_SHORT");
+        Give(Slot(0).m_workInventories[i % 3], "ITEM_SWORD_SHORT");
+    }
+    // The open container is the person's own bag: named twice, listed once.
+    Slot(0).m_openContainer = main;
+    Slot(0).m_openContainerWindow = 100;
+    Slot(0).m_mainWindow = 100;
+    CObjectArray<SItemInfo> list;
+    const int32_t listed = Server().BuildItemList(0, &list);
+    const int32_t expected = Items().GetInventory(main)->GetItemCount() +
+                             Items().GetInventory(Slot(0).m_workInventories[0])->GetItemCount() +
+                             Items().GetInventory(Slot(0).m_workInventories[1])->GetItemCount() +
+                             Items().GetInventory(Slot(0).m_workInventories[2])->GetItemCount();
+    EXPECT_EQ(listed, expected);
+    for (int32_t i = 0; i < listed; ++i)
+    {
+        const SItemInfo& info = list.GetObject(static_cast<uint32_t>(i));
+        EXPECT_NE(info.m_inventoryId, stranger);
+        if (i > 0)
+        {
+            EXPECT_LT(list.GetObject(static_cast<uint32_t>(i - 1)).m_number, info.m_number);
+        }
+    }
+}
+
 // The item pile whose inventory is the one given, or null.
 const CServerObject* PileOf(CGameServer& server, int32_t inventory)
 {
