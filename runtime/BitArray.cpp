@@ -4,6 +4,7 @@
 
 #include "runtime/Allocation.h"
 
+#include <bit>
 #include <cstring>
 
 CBitArray::~CBitArray()
@@ -41,6 +42,25 @@ bool CBitArray::Test(int32_t index) const
     if (index < 0 || index >= m_capacity)
         return false;
     return (m_pBits[index >> 3] & (1u << (index & 7))) != 0;
+}
+
+int32_t CBitArray::NextSet(int32_t from) const
+{
+    if (from < 0)
+        from = 0;
+    if (from >= m_capacity)
+        return -1;
+    const int32_t last = (m_capacity - 1) >> 3;
+    int32_t byte = from >> 3;
+    uint32_t bits = m_pBits[byte] & (0xffu << (from & 7));
+    while (bits == 0)
+    {
+        if (++byte > last)
+            return -1;
+        bits = m_pBits[byte];
+    }
+    const int32_t index = (byte << 3) + std::countr_zero(bits);
+    return index < m_capacity ? index : -1;
 }
 
 void CBitArray::Set(int32_t index)

@@ -20,6 +20,9 @@ class CBitArray
 
     // Bits outside 0..capacity-1 read as clear and are never written.
     bool Test(int32_t index) const;
+    // The lowest set bit at or after from, -1 when none: whole clear bytes are
+    // passed at once, as the tables' walks go from one used id to the next.
+    int32_t NextSet(int32_t from) const;
     void Set(int32_t index);
     void Clear(int32_t index);
     void ClearAll();

@@ -91,10 +91,8 @@ template <typename T> class CSlotTable
     // The lowest used index at or after from, -1 when none.
     int32_t NextUsed(int32_t from) const
     {
-        for (int32_t i = from < 0 ? 0 : from; i < m_capacity; ++i)
-            if (m_used.Test(i))
-                return i;
-        return -1;
+        const int32_t i = m_used.NextSet(from);
+        return i < m_capacity ? i : -1;
     }
 
     int32_t Capacity() const { return m_capacity; }

@@ -5,6 +5,10 @@
 #include "server/world/Person.h"
 #include "server/world/Trigger.h"
 
+#include <algorithm>
+#include <random>
+#include <vector>
+
 using servertest::CTestObject;
 using servertest::Log;
 using servertest::ServerTest;
@@ -192,6 +196,39 @@ TEST(SlotTableTest, AnIndexBeyondTheCapacityGrowsTheTableByFiveKeepingEveryBit)
         EXPECT_EQ(table.Get(255), nullptr);
         EXPECT_EQ(table.UsedCount(), 2);
         EXPECT_FALSE(table.Put(-1, &values[3]));
+    }
+    EXPECT_EQ(memory.Live(), 0u);
+    g_pMemoryManager = nullptr;
+}
+
+TEST(SlotTableTest, TheWalkFindsEveryUsedIndexAndOnlyThose)
+{
+    CCountingManager memory;
+    g_pMemoryManager = &memory;
+    {
+        CSlotTable<int> table;
+        ASSERT_TRUE(table.Create(301)); // no whole number of bytes
+        int value = 0;
+        std::mt19937 random(7);
+        std::vector<bool> used(301);
+        for (int i = 0; i < 40; ++i)
+        {
+            const int32_t index = static_cast<int32_t>(random() % 301);
+            table.Put(index, &value);
+            used[static_cast<std::size_t>(index)] = true;
+        }
+        table.Put(300, &value);
+        used[300] = true;
+        for (int32_t from = -2; from <= 302; ++from)
+        {
+            int32_t expected = -1;
+            for (int32_t i = std::max(from, 0); i < 301 && expected == -1; ++i)
+                expected = used[static_cast<std::size_t>(i)] ? i : -1;
+            EXPECT_EQ(table.NextUsed(from), expected) << from;
+        }
+        CSlotTable<int> empty;
+        ASSERT_TRUE(empty.Create(16));
+        EXPECT_EQ(empty.NextUsed(0), -1);
     }
     EXPECT_EQ(memory.Live(), 0u);
     g_pMemoryManager = nullptr;
