@@ -276,7 +276,9 @@ class DemoBalanceTest : public itemtest::ItemPersonTest
         };
         for (int round = 1; round <= ROUNDS; ++round)
         {
-            const SGameTime now = Time(1, 12, round, 0);
+            // The clock runs on from fight to fight, a game minute a round.
+            ++m_minutes;
+            const SGameTime now = Time(1, 12 + m_minutes / 60, m_minutes % 60, 0);
             g_pRoleSystem->UpdateRegeneration(heroId, &now);
             g_pRoleSystem->UpdateRegeneration(BANDIT, &now);
             fight.rounds = round;
@@ -307,6 +309,7 @@ class DemoBalanceTest : public itemtest::ItemPersonTest
     std::unique_ptr<CHostItemSpecials> m_specials;
     std::unique_ptr<CMagicData> m_magicData;
     CPerson* m_hero = nullptr;
+    int32_t m_minutes = 0;
 };
 } // namespace
 
@@ -314,12 +317,12 @@ TEST_F(DemoBalanceTest, EveryItemOfTheArchiveLiesWhereThePlayerCanTakeIt)
 {
     CNameTable techNames(8);
     ASSERT_EQ(techNames.LoadSDB("sdb\\items\\tech_names.sdb"), 1);
-    // What the hero starts with, what the chest of the demo level holds, and what the
-    // random guards carry: the inventories the demo's persons and triggers name.
+    // What the hero starts with and what the chest of the demo level holds, which
+    // he empties: nothing else of the demo is sure to come his way.
     ASSERT_NE(m_archives["levels\\single\\demo\\demo.sef"].find("inv_name \"demo_chest\""),
               std::string::npos);
     std::set<std::string> reachable;
-    for (const char* script : {"hero_items", "demo_chest", "guard"})
+    for (const char* script : {"hero_items", "demo_chest"})
     {
         const std::string path = std::string("scripts/inventory/") + script + ".inv";
         const std::string text = m_dir.Read(path);
