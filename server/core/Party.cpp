@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <cstring>
 
+namespace
+{
+bool IsDying(const CPerson& person)
+{
+    return person.m_hp < 1 || person.m_isZombie != 0;
+}
+} // namespace
+
 CParty::CParty(CObjectTable& objects) : m_objects(objects) {}
 
 CParty::~CParty()
@@ -51,6 +59,9 @@ int32_t CParty::FindMemberOfClient(const SClientSlot* slot) const
     for (int32_t i = 0; i < m_count; ++i)
     {
         const CPerson* member = m_members[i];
+        // A dead member (its client dropped, say) is nobody's to play.
+        if (IsDying(*member))
+            continue;
         if (member->m_awaitingPlayer != 0 ||
             (slot != nullptr && std::strcmp(member->m_clientAddress.c_str(), slot->m_address.c_str()) == 0))
             return i;
@@ -108,7 +119,9 @@ void CParty::DetachMembers()
     {
         CPerson* member = m_members[i];
         const int32_t id = member->m_state.m_id;
-        if (m_objects.Get(id) != member)
+        // A dead member stays with the level and goes with it: carried along, it
+        // would wait in the party for ever.
+        if (m_objects.Get(id) != member || IsDying(*member))
             continue;
         // Its cells are the grid's being left: in the next level another object
         // may stand there under its id.

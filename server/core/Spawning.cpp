@@ -102,9 +102,20 @@ CPerson* CGameServer::SpawnPartyMember(int32_t client, const SEntrancePoint& ent
         if (other != client && m_clients.Get(other)->m_personId == member->m_state.m_id &&
             m_objects.Get(member->m_state.m_id) == member)
             return nullptr;
+    // A member still standing in this level (its client came back before its body
+    // left) is not placed a second time: the table would hold it under two ids
+    // and free it under one. A living one is the client's again where it stands.
+    const int32_t oldId = member->m_state.m_id;
+    if (m_objects.Get(oldId) == member)
+    {
+        member->m_clientIndex = client;
+        slot->m_cameraX = member->m_state.m_x;
+        slot->m_cameraY = member->m_state.m_y;
+        slot->m_personId = oldId;
+        return member;
+    }
     if (member->m_awaitingPlayer != 0)
         member->m_clientAddress = slot->m_address;
-    const int32_t oldId = member->m_state.m_id;
     const SCellPoint cell = FindSpawnCell(entrance.x, entrance.y);
     if (PlacePartyMember(member, cell.x, cell.y, entrance.direction) < 0)
         return nullptr;

@@ -169,6 +169,59 @@ TEST_F(ClientEventsTest, APartyMemberAnotherPlayerPlaysIsNotHandedToASecondClien
     EXPECT_EQ(Person(second)->m_clientIndex, 1);
 }
 
+// A client that drops and joins again from its address while its hero is still in
+// the level: a dying hero stays a body and the client gets a new one; a living one
+// is the client's again where it stands. Either way the table holds each person
+// under one id, so the body's removal frees nothing another id still holds.
+TEST_F(ClientEventsTest, AClientBackBeforeItsHeroLeftTheLevelGetsOnePersonUnderOneId)
+{
+    for (const bool dies : {true, false})
+    {
+        CPerson& hero = Spawned();
+        const int32_t heroId = hero.m_state.m_id;
+        ASSERT_EQ(Server().IsPartyMember(&hero), 1);
+        hero.m_immortal = dies ? 0 : 1;
+        Server().ClientDisconnect(0);
+        Frame();
+        ASSERT_EQ(Server().ClientConnect(0, "Bo", "10.0.0.7"), 1);
+        Server().SpawnClient(0);
+        const int32_t now = Slot(0)->m_personId;
+        ASSERT_NE(Person(now), nullptr) << dies;
+        EXPECT_EQ(now != heroId, dies);
+        EXPECT_EQ(Person(now)->m_clientIndex, 0);
+        auto holders = [&](const CServerObject* object)
+        {
+            int count = 0;
+            for (int32_t id = Server().Objects().First(); id >= 0; id = Server().Objects().Next(id))
+                count += Server().Objects().Get(id) == object ? 1 : 0;
+            return count;
+        };
+        EXPECT_EQ(holders(Person(now)), 1) << dies;
+        if (dies)
+        {
+            EXPECT_EQ(holders(Server().Objects().Get(heroId)), 1);
+            // The body leaves; the frames after it read only living objects.
+            Frames(80);
+            EXPECT_EQ(Server().Objects().Get(heroId), nullptr);
+            SObjectState states[256];
+            EXPECT_EQ(Server().GetObjectStates(0, states), Server().Objects().Count());
+            EXPECT_EQ(Server().IsPartyMember(Person(now)), 1);
+        }
+        Server().UnloadLevel();
+    }
+}
+
+// A party member dying as the level is left stays with the level, so the party
+// carries no body along.
+TEST_F(ClientEventsTest, AMemberDyingAsTheLevelIsLeftStaysBehind)
+{
+    CPerson& hero = Spawned();
+    ASSERT_EQ(Server().IsPartyMember(&hero), 1);
+    hero.SetHP(0);
+    Server().UnloadLevel();
+    EXPECT_EQ(Server().Party().Count(), 0);
+}
+
 // What each event changes in the world, from a spawned hero at 3,3 next to the
 // guard at 2,2; a case that is refused must leave everything as it was.
 TEST_F(ClientEventsTest, EachEventIsCheckedBeforeItActs)
