@@ -63,7 +63,10 @@ void CGameServer::SpawnClient(int32_t client)
     CPerson* person = SpawnPartyMember(client, entrance);
     if (person == nullptr)
     {
-        const int32_t id = CreatePlayerPerson(entrance.x, entrance.y, entrance.direction, client);
+        // A new hero arrives where a party member would: in a multiplayer game
+        // the second one made at the same entrance stood inside the first.
+        const SCellPoint cell = FindSpawnCell(entrance.x, entrance.y);
+        const int32_t id = CreatePlayerPerson(cell.x, cell.y, entrance.direction, client);
         person = id != -1 ? CPerson::FromObject(m_objects.Get(id)) : nullptr;
         if (person == nullptr)
             throw CException("Sorry. Can't create player.");

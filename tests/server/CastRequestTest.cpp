@@ -79,6 +79,8 @@ class CastRequestTest : public itemtest::ItemPersonTest
         gv_in_game->SetInt(1);
         gv_pause->SetInt(0);
         gv_addon->SetInt(0);
+        // The hero arrives on the entrance cell itself, as a single player's does.
+        gv_is_multiplayer->SetInt(0);
         const uint32_t inside = MAGIC_RT_MODE | MAGIC_ENCLOSED_SPACE;
         Spell("bolt", BOLT, 3, 0, inside);
         Spell("tb_only", TB_ONLY, 3, 1, 0);
@@ -119,6 +121,7 @@ class CastRequestTest : public itemtest::ItemPersonTest
     {
         gv_in_game->SetInt(0);
         gv_addon->SetInt(0);
+        gv_is_multiplayer->SetInt(1);
         m_fake.m_location.m_flags = 0;
         // The round's turn manager is the fixture's, not the server's.
         g_pTurnManager = nullptr;

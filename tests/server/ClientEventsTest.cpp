@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -31,10 +33,14 @@ class ClientEventsTest : public PersonTest
         gv_pause->SetInt(0);
         d_go_to_cast->SetInt(1);
         sv_cheats->SetInt(0);
+        // A single player's hero arrives on the entrance cell itself, beside the
+        // guard; the multiplayer search for a free footprint has its own case.
+        gv_is_multiplayer->SetInt(0);
     }
     void TearDown() override
     {
         gv_in_game->SetInt(0);
+        gv_is_multiplayer->SetInt(1);
         PersonTest::TearDown();
     }
 
@@ -220,6 +226,28 @@ TEST_F(ClientEventsTest, AMemberDyingAsTheLevelIsLeftStaysBehind)
     hero.SetHP(0);
     Server().UnloadLevel();
     EXPECT_EQ(Server().Party().Count(), 0);
+}
+
+// In a multiplayer game every new hero arrives where a body of 3 x 3 cells is free
+// near the entrance: the second one made there stood inside the first.
+TEST_F(ClientEventsTest, NewHeroesOfAMultiplayerGameArriveOnCellsOfTheirOwn)
+{
+    gv_is_multiplayer->SetInt(1);
+    CPerson& first = Spawned();
+    ASSERT_EQ(Server().ClientConnect(1, "Al", "10.0.0.8"), 1);
+    Server().SpawnClient(1);
+    CPerson* second = Person(Slot(1)->m_personId);
+    ASSERT_NE(second, nullptr);
+    const CPerson& guard = *Person(0);
+    const auto apart = [](const CPerson& a, const CPerson& b)
+    { return std::abs(a.m_cellX - b.m_cellX) > 1 || std::abs(a.m_cellY - b.m_cellY) > 1; };
+    EXPECT_TRUE(apart(first, guard)) << first.m_cellX << "," << first.m_cellY;
+    EXPECT_TRUE(apart(*second, guard)) << second->m_cellX << "," << second->m_cellY;
+    EXPECT_TRUE(apart(first, *second)) << first.m_cellX << "," << first.m_cellY << " and " << second->m_cellX
+                                       << "," << second->m_cellY;
+    // Each as near the entrance at 3,3 as the others leave room for.
+    for (const CPerson* hero : {&first, second})
+        EXPECT_LE(std::max(std::abs(hero->m_cellX - 3), std::abs(hero->m_cellY - 3)), 3);
 }
 
 // What each event changes in the world, from a spawned hero at 3,3 next to the
