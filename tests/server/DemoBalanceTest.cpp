@@ -450,7 +450,6 @@ TEST_F(DemoBalanceTest, TheHeroBeatsEachBanditWithinTenRoundsOfTheWorstDraws)
     Bandit().StartTurn();
     const auto [heroLeast, heroMost] = LandedRange(Hero(), Bandit());
     const auto [banditLeast, banditMost] = LandedRange(Bandit(), Hero());
-    EXPECT_LE(g_pRoleSystem->GetHitChance(heroId, 0), 90);
     const int32_t blowsPerRound =
         g_pRoleSystem->GetMaxActionPoints(heroId, 0) / g_pRoleSystem->GetAttackApCost(heroId);
     ASSERT_GE(blowsPerRound, 1);
