@@ -118,6 +118,11 @@ void CHeadlessGame::SetClientInfo(int32_t client, const SClientInfo* info)
 {
     RecordEvent("ClientInfo %d %s", client, info ? info->m_name.c_str() : "");
     HeadlessInputClientInfo(client, m_clientNumber, info);
+    // The own person's state may have come before the host named it (a loaded
+    // game's hero standing still): its cell is told as soon as it is known.
+    if (info != nullptr && client == m_clientNumber)
+        if (const SObjectState* own = GetObjectState(info->m_personId))
+            HeadlessInputObjectUpdated(*own);
     // A new own person starts with the host's choice of blow; the client's hero
     // holds no weapon, so it tells the host it strikes crushing blows.
     if (info != nullptr && client == m_clientNumber && info->m_personId != m_ownPersonId)
@@ -441,6 +446,9 @@ int32_t CHeadlessGame::IsReady()
 void CHeadlessGame::OnGameStatus()
 {
     m_awaitingFirstFrame = true;
+    // A new game (a load, a level change) gives the client a new slot: whatever
+    // person it names, the host hears the blow and the main view again.
+    m_ownPersonId = -1;
     HeadlessInputJoinStarted();
     HeadlessDialogJoinStarted();
     HeadlessInventoryJoinStarted();

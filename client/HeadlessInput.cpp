@@ -264,6 +264,8 @@ void RegisterHeadlessInputCommands(SEngineApi* engine)
 void HeadlessInputJoinStarted()
 {
     s_joined = false;
+    // The person of the game left: under its id the new game may show another.
+    s_personId = -1;
     s_cellKnown = false;
     s_doorStates.fill(-2);
 }

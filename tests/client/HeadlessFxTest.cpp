@@ -93,4 +93,10 @@ TEST(HeadlessFxTest, TheHeroCanStrikeAndTellsTheHostItsBlowOnceForEachNewPerson)
     info.m_personId = 10;
     game->SetClientInfo(5, &info);
     EXPECT_EQ(game->GetCurrentImpact(), 1);
+    EXPECT_EQ(game->GetGameState(), 13); // the main view
+    // A loaded game's new slot hears both again, though its person has the same id.
+    game->OnGameStatus();
+    game->SetClientInfo(5, &info);
+    EXPECT_EQ(game->GetCurrentImpact(), 1);
+    EXPECT_EQ(game->GetGameState(), 13); // the main view
 }

@@ -178,6 +178,16 @@ TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
     EXPECT_EQ(Update(5, 45, 35), "") << "the same cell";
     EXPECT_EQ(Update(5, 66, 58), "Headless client: person 5 at cell 5,6\n");
     EXPECT_EQ(Update(4, 0, 0), "");
+    // A new game (a load) may show another person under the old id: nothing is
+    // the own person until the host names it again, the same id or another.
+    Join(1);
+    EXPECT_EQ(Update(5, 54, 76), "") << "the old game's person";
+    // Its state came first: the cell is told once the host names it.
+    testing::internal::CaptureStdout();
+    m_game->SetClientInfo(1, &own);
+    m_game->SetClientInfo(1, &own);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Headless client: person 5 at cell 4,8\n");
+    EXPECT_EQ(Update(5, 54, 76), "");
 }
 SClientApi* s_pTable = nullptr;
 

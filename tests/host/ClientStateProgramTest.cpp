@@ -1,8 +1,10 @@
 // The server's console commands at the terminal of the real Tarvenhold, in a copy of
 // the demo game started straight into its level with cheats allowed: the hero's
 // money, the refusal of cheats, a location name that is no plain name, the persons'
-// commands, the dialogs' batch compile, an ally and the test script; and a second
-// program joined over UDP whose cheat never reaches the host's world.
+// commands, the dialogs' batch compile, an ally and the test script; the calls of
+// what the host's polls sent the client; a single-player game saved with the sheep
+// in the party and loaded back as it was; and a second program joined over UDP
+// whose cheat never reaches the host's world.
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -25,6 +28,9 @@ namespace
 {
 constexpr const char* JOINED = "Headless client: joined the game as client 0";
 constexpr const char* START_LINES = "gv_in_game 1\nd_location demo\nsv_cheats 1\n";
+// A game is saved only in single player, which the demo's start-up lines alone are
+// not.
+constexpr const char* SINGLE_PLAYER = "gv_is_multiplayer 0\n";
 
 // The terminal shows the texts in UTF-8.
 std::string Utf8(const char8_t* text)
@@ -90,6 +96,48 @@ std::string ValuesOf(const std::string& out, const std::string& idAndCell)
             values = (*it)[2];
     return values;
 }
+
+// A person of a "headless_objects" listing: its life (the first value) and cell.
+struct SListedPerson
+{
+    int life = 0;
+    std::string cell;
+};
+
+// The persons of the listing (type & 0x3e is 2) by who they are: the guard and the
+// companion by name, the hero by the client's own person id, the sheep as the one
+// left; another nameless person is listed as "other <id>".
+std::map<std::string, SListedPerson> PersonsOf(const std::string& listing, const std::string& heroId)
+{
+    const std::regex line(
+        "headless_objects: (\\d+) type 0x([0-9a-f]+) \"([^\"]*)\" at .* values (-?\\d+)[-0-9 ]* cell "
+        "(-?\\d+,-?\\d+)\n");
+    std::map<std::string, SListedPerson> persons;
+    for (std::sregex_iterator it(listing.begin(), listing.end(), line), end; it != end; ++it)
+    {
+        const std::smatch& m = *it;
+        if ((std::stoul(m[2].str(), nullptr, 16) & 0x3e) != 2)
+            continue;
+        std::string who = m[3].str();
+        if (who.empty())
+            who = m[1].str() == heroId          ? "hero"
+                  : persons.count("sheep") == 0 ? "sheep"
+                                                : "other " + m[1].str();
+        persons[who] = SListedPerson{std::stoi(m[4].str()), m[5].str()};
+    }
+    return persons;
+}
+
+// The own person's id the client named last before the position.
+std::string HeroIdBefore(const std::string& out, std::size_t before)
+{
+    const std::string head = out.substr(0, before);
+    std::string id;
+    const std::regex line("Headless client: person (\\d+) at cell");
+    for (std::sregex_iterator it(head.begin(), head.end(), line), end; it != end; ++it)
+        id = (*it)[1];
+    return id;
+}
 } // namespace
 
 TEST(ClientStateProgramTest, TheServersCommandsWorkAtTheTerminalOfTheDemoLevel)
@@ -147,6 +195,112 @@ TEST(ClientStateProgramTest, TheServersCommandsWorkAtTheTerminalOfTheDemoLevel)
     EXPECT_TRUE(std::regex_search(listing, std::regex("headless_objects: \\d+ type 0x42 .* cell 4,8\n")))
         << listing;
     EXPECT_NE(listing.find(Utf8(u8"вступил в партию героя.")), std::string::npos) << listing;
+}
+
+// "headless_events" shows each call the host's polls made on the client: at the
+// join the blow choice asked of it, its attack kinds and role data; a potion's
+// sound and effect; a kill counted by the hero's statistics.
+TEST(ClientStateProgramTest, TheEventsShowWhatThePollsSentTheClient)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, std::string(START_LINES) + SINGLE_PLAYER);
+    SProcessOptions options = Options(dir);
+    options.timeoutMs = 120000;
+    // The console's test script leaves the bandit 1 life, so that the first blow
+    // kills it.
+    dir.Write("Data/Test.scr", "int r;\nr = RS_SetPersonParameterI( \"bandit\", \"LIFE\", 1 );\n");
+    // The hero walks up to the bandit unseen (senses off) and puts the level into
+    // turns; a use is a blow in its own turn only, which comes soon, at the latest
+    // once the others' have run out: the use is repeated until then, and does
+    // nothing to the body once the bandit is dead. The cheat makes the blow land.
+    options.inputSteps = {
+        {JOINED, 1, "headless_events\nheadless_use_item ITEM_POTION_HEAL\n"},
+        {JOINED, 1, "headless_events\nch_ZorkijGlaz 1\nai_see 0\nfire_start\nheadless_use gate\n", 1500},
+        {"Headless client: door 4 open", 1, "headless_click 126 58\n"},
+        {"at cell 10,6", 1, "headless_event 4 0 0\n"},
+    };
+    for (int i = 0; i < 9; ++i)
+        options.inputSteps.push_back({"Headless client: turn-based 1", 1, "headless_use 1\n", 3000});
+    options.inputSteps.push_back({"Headless client: fx event 240: 1", 1, "headless_events\nexit\n", 1000});
+    const SProcessResult result = RunProcess(Program(), dir.Path(), options);
+    const std::string& out = result.output;
+    ASSERT_FALSE(result.timedOut) << out;
+    EXPECT_EQ(result.exitCode, 0) << out;
+
+    // Each in the listing that follows what made it.
+    const std::size_t joined = out.find(JOINED);
+    const std::size_t drunk = out.find("headless_events: Typed headless_use_item");
+    const std::size_t killed = out.find("Headless client: fx event 240: 1\n");
+    ASSERT_NE(joined, std::string::npos) << out;
+    ASSERT_NE(drunk, std::string::npos) << out;
+    ASSERT_NE(killed, std::string::npos) << out;
+    const std::string atJoin = out.substr(joined, drunk - joined);
+    const std::string afterPotion = out.substr(drunk, killed - drunk);
+    const std::string afterKill = out.substr(killed);
+    for (const char* call : {"Activization 7 ", "AvailableDamage ", "RoleData\n"})
+        EXPECT_NE(atJoin.find(std::string("headless_events: ") + call), std::string::npos) << call << out;
+    // The potion's sound, and its healing effect on the hero's list.
+    EXPECT_NE(afterPotion.find("headless_events: Sfx 32\n"), std::string::npos) << out;
+    EXPECT_NE(afterPotion.find("headless_events: RoleStates 1\n"), std::string::npos) << out;
+    // One kind changed: its index and count.
+    EXPECT_NE(afterKill.find("headless_events: MonsterStatistics 2\n"), std::string::npos) << out;
+    // The experience of the kill.
+    EXPECT_NE(afterKill.find("headless_events: RoleData\n"), std::string::npos) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
+}
+
+// The game saved with the sheep in the hero's party and the guard at life 5 comes
+// back from the file with the same persons on the same cells at the same lives.
+TEST(ClientStateProgramTest, ASavedGameLoadsBackItsPersonsCellsAndLives)
+{
+    CTempDir dir;
+    testing_support::CopyDemoGame(dir, std::string(START_LINES) + SINGLE_PLAYER);
+    SProcessOptions options = Options(dir);
+    options.timeoutMs = 60000;
+    options.inputSteps = {
+        // Nothing hostile is left to start turn-based mode, where saving is refused.
+        {JOINED, 1, "kill_person bandit\n"},
+        {"Headless client: fx event 240: 1", 1, "add_ally 0 4 8\nfire_start\n", 3000},
+        // The client learns of the sheep and of the guard's life in the next frames.
+        {Utf8(u8"вступил в партию героя."), 1, "headless_objects\ngame_save test 1\n", 1000},
+        {"Game was saved to file:", 1, "game_load 1\n"},
+        {JOINED, 2, "headless_objects\n"},
+        {JOINED, 2, "exit\n", 1000},
+    };
+    const SProcessResult result = RunProcess(Program(), dir.Path(), options);
+    const std::string& out = result.output;
+    ASSERT_FALSE(result.timedOut) << out;
+    EXPECT_EQ(result.exitCode, 0) << out;
+
+    const std::size_t saved = out.find("Game was saved to file: \"Saves\\slot1.sav\"\n");
+    ASSERT_NE(saved, std::string::npos) << out;
+    EXPECT_TRUE(dir.Exists("Saves/slot1.sav"));
+    const std::size_t rejoined = out.find(JOINED, out.find("Server restarted", saved));
+    ASSERT_NE(rejoined, std::string::npos) << out;
+    const std::size_t before = out.rfind("headless_objects: ", saved);
+    ASSERT_NE(before, std::string::npos) << out;
+    const std::size_t listed = out.rfind(JOINED, before);
+    const auto atSave = PersonsOf(out.substr(listed, saved - listed), HeroIdBefore(out, saved));
+    const auto atLoad =
+        PersonsOf(out.substr(rejoined), HeroIdBefore(out, out.find("headless_objects: ", rejoined)));
+
+    ASSERT_EQ(atSave.size(), 4u) << out.substr(listed, saved - listed);
+    for (const char* who : {"hero", "companion", "sheep", "guard"})
+        ASSERT_EQ(atSave.count(who), 1u) << who << out.substr(listed, saved - listed);
+    EXPECT_EQ(atSave.at("guard").life, 5);
+    EXPECT_EQ(atSave.at("sheep").cell, "4,8");
+    ASSERT_EQ(atLoad.size(), 4u) << out.substr(rejoined);
+    for (const auto& [who, person] : atSave)
+    {
+        ASSERT_EQ(atLoad.count(who), 1u) << who << out.substr(rejoined);
+        EXPECT_EQ(atLoad.at(who).life, person.life) << who << out.substr(rejoined);
+        EXPECT_EQ(atLoad.at(who).cell, person.cell) << who << out.substr(rejoined);
+    }
+    // The sheep, named as it joins, follows the loaded hero as it followed the
+    // saved one.
+    const std::size_t followed = out.find(Utf8(u8"Персонаж \"Белянка\" вступил в партию героя."), saved);
+    EXPECT_LT(followed, rejoined) << out;
+    EXPECT_FALSE(dir.Exists("bugreport"));
 }
 
 // A line of a remote client goes to the server as "cmd ..."; the server takes only

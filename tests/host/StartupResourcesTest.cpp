@@ -68,6 +68,20 @@ TEST(StartupResourcesTest, TheDemoFolderLoadsEveryTextTable)
     int32_t id = -1;
     EXPECT_EQ(g_pItemTechName->GetId("ITEM_AXE", &id), 1);
     EXPECT_EQ(id, 2);
+    // A hero's kills are counted by the kind's statistics id, below 128: every
+    // person kind of the demo has one.
+    CNameTable persons(8);
+    ASSERT_NE(persons.LoadSDB("sdb\\persons\\technames.sdb"), 0);
+    EXPECT_GT(persons.Count(), 0u);
+    persons.First();
+    uint32_t personId = 0;
+    char kind[64];
+    while (persons.Next(&personId, kind, sizeof(kind)) != 0)
+    {
+        int32_t statistic = -1;
+        EXPECT_EQ(g_pStatisticsTech->GetId(kind, &statistic), 1) << kind;
+        EXPECT_LT(statistic, 128) << kind;
+    }
 
     ASSERT_NE(g_pSkillNames, nullptr);
     EXPECT_EQ(g_pSkillNames->Count(), 27u);
