@@ -156,6 +156,10 @@ const char* CMsgBuffer::ReadString()
             break;
         s_stringBuffer[length++] = static_cast<char>(c);
     }
+    // A text of the longest length still ends in its own 0 byte: left unread, it
+    // would be taken for the next message's id.
+    if (length == MAX_STRING && m_readCount < m_curSize && m_data[m_readCount] == 0)
+        ++m_readCount;
     s_stringBuffer[length] = '\0';
     return s_stringBuffer;
 }

@@ -81,6 +81,10 @@ TEST_F(ClientMessagesTest, EachMessageCallsTheServerObjectWithTheSender)
         {"role changes go on, role data is read and dropped",
          [&](CMsgBuffer& m) { WriteClcRoleDataUpdate(m, changes), WriteClcRoleChanges(m, changes); },
          {"ApplyRoleChanges 1 3"}},
+        {"a line of the longest length is read whole, its 0 byte with it",
+         [](CMsgBuffer& m)
+         { WriteClcStringCmd(m, std::string(2047, 'x').c_str()), WriteClcByte(m, CLC_GameState, 2); },
+         {"SetClientGameState 1 2"}},
         {"a line that is not a protocol command runs nothing",
          [](CMsgBuffer& m)
          {

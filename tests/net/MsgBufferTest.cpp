@@ -99,6 +99,13 @@ TEST(MsgBufferTest, StringsStopAtZeroEndOrLengthAndLinesAtLineFeed)
     const char* first = msg->ReadString();
     EXPECT_EQ(std::strlen(first), 2047u);
     EXPECT_STREQ(msg->ReadString(), "yxx");
+
+    // Exactly 2047: the whole text and its 0 byte, the next byte behind them.
+    msg = NewBuffer();
+    msg->WriteString(std::string(2047, 'z').c_str());
+    msg->WriteByte(7);
+    EXPECT_EQ(std::strlen(msg->ReadString()), 2047u);
+    EXPECT_EQ(msg->ReadByte(), 7);
 }
 
 TEST(MsgBufferTest, SetDataRefusesMoreThanTheCapacity)
