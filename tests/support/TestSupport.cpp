@@ -12,6 +12,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -128,8 +129,18 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
     std::vector<std::string> envStrings;
     for (char** e = environ; *e; ++e)
         envStrings.emplace_back(*e);
+    // An entry given for a name the test's environment has replaces it: the
+    // child would read the first of two.
     for (const auto& extra : environment)
-        envStrings.push_back(extra);
+    {
+        const std::string name = extra.substr(0, extra.find('=') + 1);
+        auto same = std::find_if(envStrings.begin(), envStrings.end(),
+                                 [&](const std::string& e) { return e.compare(0, name.size(), name) == 0; });
+        if (same != envStrings.end() && !name.empty())
+            *same = extra;
+        else
+            envStrings.push_back(extra);
+    }
     std::vector<char*> envp;
     for (auto& s : envStrings)
         envp.push_back(s.data());
@@ -153,12 +164,15 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
     }
     close(inPipe[0]);
     close(outPipe[1]);
+    if (options.childPid != nullptr)
+        options.childPid->store(pid);
     if (!input.empty())
     {
         ssize_t ignored = write(inPipe[1], input.data(), input.size());
         (void)ignored;
     }
     std::size_t nextStep = 0;
+    bool feeding = static_cast<bool>(options.feed);
     const long long started = NowMs();
     long long stepSeenAt = -1; // when the output first held the next step's text
     auto writeSteps = [&]()
@@ -184,15 +198,28 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
             result.stepTimesMs.push_back(NowMs() - started);
             ++nextStep;
         }
-        if (inPipe[1] >= 0)
+        if (inPipe[1] >= 0 && !feeding)
         {
             close(inPipe[1]);
             inPipe[1] = -1;
         }
     };
+    auto feed = [&]()
+    {
+        std::string more;
+        feeding = options.feed(result.output, &more);
+        if (!more.empty() && inPipe[1] >= 0)
+        {
+            ssize_t ignored = write(inPipe[1], more.data(), more.size());
+            (void)ignored;
+        }
+        if (!feeding)
+            writeSteps();
+    };
     writeSteps();
 
     long long deadline = NowMs() + timeoutMs;
+    long long lastFed = 0;
     char buffer[4096];
     for (;;)
     {
@@ -213,6 +240,11 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         // A delayed step comes due without new output.
         if (ready == 0 && stepSeenAt >= 0)
             writeSteps();
+        if (feeding && NowMs() - lastFed >= 100)
+        {
+            lastFed = NowMs();
+            feed();
+        }
         if (ready > 0)
         {
             ssize_t n = read(outPipe[0], buffer, sizeof(buffer));
@@ -238,6 +270,8 @@ SProcessResult RunProcess(const std::string& program, const std::string& folder,
         close(inPipe[1]);
     int status = 0;
     waitpid(pid, &status, 0);
+    if (options.childPid != nullptr)
+        options.childPid->store(0);
     if (WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))

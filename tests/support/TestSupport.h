@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,7 +42,7 @@ struct SProcessOptions
 {
     std::string input;                             // standard input, closed after it
     int timeoutMs = 20000;                         // then the program is killed
-    std::vector<std::string> environment;          // "NAME=value" entries added to the test's own
+    std::vector<std::string> environment;          // "NAME=value" entries over the test's own
     std::string signalWhen;                        // once the output holds this text...
     int signalOccurrences = 1;                     // ...this many times...
     int signalToSend = 15;                         // ...this signal is sent (SIGTERM by default)
@@ -58,6 +59,13 @@ struct SProcessOptions
         int delayMs = 0;
     };
     std::vector<SInputStep> inputSteps;
+    // Input made as the program runs: asked at least every 100 ms with the output
+    // so far, it fills the text to write and answers false once it has no more
+    // (standard input stays open until then).
+    std::function<bool(const std::string& output, std::string* input)> feed;
+    // The child's process id once it runs, 0 again once it has ended; a test on
+    // another thread may read /proc/<id> in between.
+    std::atomic<int>* childPid = nullptr;
 };
 
 // The two magic scripts start-up cannot do without, holding no magic, written into
