@@ -101,6 +101,7 @@ CNetServer::CNetServer() : m_objectBaselines(256)
 
 CNetServer::~CNetServer()
 {
+    SysFree(m_pWorldBlock);
     FreeConnections();
     FreeItemBaselines();
     m_objectBaselines.Free();

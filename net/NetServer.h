@@ -4,14 +4,15 @@
 // reaches Server only through the bound server table of the host link.
 #pragma once
 
-#include "runtime/BitArray.h"
 #include "net/MsgBuffer.h"
 #include "net/NetAddress.h"
 #include "net/NetChannel.h"
 #include "runtime/ArgList.h"
+#include "runtime/BitArray.h"
 #include "runtime/ObjectArray.h"
 #include "runtime/api/Records.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -200,10 +201,15 @@ class CNetServer
     void StoreItemBaseline(const SItemInfo& item);
     void FreeItemBaselines();
     void TransmitNotice(CMsgBuffer* notice);
+    // Room for one of the world's lists; null when the memory manager refuses.
+    void* WorldBlock(std::size_t bytes);
 
     CArgList m_args;
     int32_t m_maxClients;
     SObjectState m_frameStates[256];
+    CObjectArray<SItemInfo> m_frameItems; // what the server object lists for one client
+    void* m_pWorldBlock = nullptr;
+    std::size_t m_worldBlockSize = 0;
 };
 
 extern CNetServer* g_pNetServer;

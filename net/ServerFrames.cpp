@@ -148,7 +148,10 @@ void CNetServer::CollectClientFrame(SClientConnection* connection)
 
     frame.m_itemCount = 0;
     frame.m_firstItem = m_itemStoreNext;
-    CObjectArray<SItemInfo> items;
+    // One list serves every client and frame: made afresh, it was allocated and
+    // grown for each client in each frame.
+    CObjectArray<SItemInfo>& items = m_frameItems;
+    items.ClearAll();
     int count = game != nullptr ? game->BuildItemList(client, &items) : 0;
     if (count < 0)
         count = 0;

@@ -176,16 +176,34 @@ void CNetServer::BroadcastPrint(const char* text)
     }
 }
 
+void* CNetServer::WorldBlock(std::size_t bytes)
+{
+    if (bytes > m_worldBlockSize)
+    {
+        void* block = SysAlloc(bytes);
+        if (block == nullptr)
+            return nullptr;
+        SysFree(m_pWorldBlock);
+        m_pWorldBlock = block;
+        m_worldBlockSize = bytes;
+    }
+    return m_pWorldBlock;
+}
+
 void CNetServer::BroadcastWorldUpdates()
 {
     IGameServer* game = Game();
     if (game == nullptr)
         return;
+    // The server object's lists go through one block, kept and grown as they
+    // need: one made for each list, each frame a list had news (a removed item's
+    // number for seconds on end), came to a block a frame.
     bool written = false;
     int n = game->GetQuestUpdates(nullptr);
     if (n > 0)
     {
-        auto* block = static_cast<SDiaryQuest*>(SysAlloc(sizeof(SDiaryQuest) * static_cast<std::size_t>(n)));
+        auto* block =
+            static_cast<SDiaryQuest*>(WorldBlock(sizeof(SDiaryQuest) * static_cast<std::size_t>(n)));
         if (block != nullptr)
         {
             int k = game->GetQuestUpdates(block);
@@ -196,7 +214,6 @@ void CNetServer::BroadcastWorldUpdates()
                 WriteSvcQuestUpdate(m_broadcast, block, k);
                 written = true;
             }
-            SysFree(block);
         }
     }
     if (gv_weather != nullptr && gv_weather->m_nValue != 0)
@@ -213,22 +230,21 @@ void CNetServer::BroadcastWorldUpdates()
         std::size_t room = static_cast<std::size_t>(size) < sizeof(SGameTimeSync)
                                ? sizeof(SGameTimeSync)
                                : static_cast<std::size_t>(size);
-        auto* block = static_cast<SGameTimeSync*>(SysAlloc(room));
+        auto* block = static_cast<SGameTimeSync*>(WorldBlock(room));
         if (block != nullptr)
         {
-            std::memset(block, 0, room);
+            std::memset(static_cast<void*>(block), 0, room);
             if (game->GetGameTimeSync(block) != 0)
             {
                 WriteSvcGameTimeSync(m_broadcast, *block);
                 written = true;
             }
-            SysFree(block);
         }
     }
     size = game->GetItemZombies(nullptr);
     if (size > 0)
     {
-        auto* block = static_cast<int32_t*>(SysAlloc(static_cast<std::size_t>(size) + 4));
+        auto* block = static_cast<int32_t*>(WorldBlock(static_cast<std::size_t>(size) + 4));
         if (block != nullptr)
         {
             int bytes = game->GetItemZombies(block);
@@ -239,7 +255,6 @@ void CNetServer::BroadcastWorldUpdates()
                 WriteSvcItemZombies(m_broadcast, block, bytes / 4);
                 written = true;
             }
-            SysFree(block);
         }
     }
     if (written)

@@ -1,6 +1,8 @@
 // The fakes of the network server and client tests.
 #include "NetFakes.h"
 
+#include <algorithm>
+
 #include "NetFixture.h"
 #include "net/NetAddress.h"
 #include "net/NetClient.h"
@@ -141,6 +143,13 @@ int32_t CFakeGameServer::GetGameTimeSync(SGameTimeSync* out)
         out->m_year = 1234;
     }
     return static_cast<int32_t>(sizeof(SGameTimeSync));
+}
+
+int32_t CFakeGameServer::GetItemZombies(int32_t* out)
+{
+    if (out != nullptr)
+        std::copy(m_itemZombies.begin(), m_itemZombies.end(), out);
+    return static_cast<int32_t>(m_itemZombies.size() * 4);
 }
 
 int32_t CFakeGameServer::BuildItemList(int32_t, CObjectArray<SItemInfo>* list)

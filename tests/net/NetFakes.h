@@ -44,6 +44,7 @@ class CFakeGameServer final : public IGameServer
     std::vector<int32_t> m_zombies;
     std::map<int32_t, std::string> m_clientNames; // GetClientInfo answers
     bool m_gameTime = false;
+    std::vector<int32_t> m_itemZombies; // what GetItemZombies gives
 
     // clang-format off
     int32_t GetObjectFlags(int32_t id) override { Record("GetObjectFlags %d", id); return id * 10; }
@@ -112,7 +113,7 @@ class CFakeGameServer final : public IGameServer
     void ExecuteItemTransaction(int32_t client, int32_t length, const uint8_t* d) override
     { Record("ExecuteItemTransaction %d %d %d", client, length, d[length - 1]); }
     void ExecuteItemUsing(int32_t client, int32_t length, const uint8_t*) override { Record("ExecuteItemUsing %d %d", client, length); }
-    int32_t GetItemZombies(int32_t*) override { return 0; }
+    int32_t GetItemZombies(int32_t* out) override;
     void TestDialog() override { Record("TestDialog"); }
     int32_t GetFirstObjectId() override { return m_objects.empty() ? -1 : m_objects.begin()->first; }
     int32_t GetNextObjectId(int32_t id) override;

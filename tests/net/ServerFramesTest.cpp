@@ -1,6 +1,7 @@
 // The network server's per-client side: frames against acknowledged frames and
 // baselines, the status polls and their room, client information in turn, client
 // effects, the shutdown notice and the steps of the join download.
+#include "CountingManager.h"
 #include "ServerRig.h"
 #include "net/SvcMessages.h"
 #include "runtime/ExecContext.h"
@@ -80,6 +81,62 @@ TEST_F(ServerRigTest, ObjectsWaitForABaselineAndItemsMakeTheirOwn)
     EXPECT_EQ(m_server->m_objectBaselines.m_capacity, 305);
     EXPECT_TRUE(m_server->m_objectBaselines.Has(7));
     EXPECT_TRUE(m_server->m_objectBaselines.Has(300));
+}
+
+// The frames of spawned clients take no memory once the item list has the room
+// for what the server object lists: one list serves every client and frame.
+TEST_F(ServerRigTest, FramesAllocateNothingOnceTheItemListHasRoom)
+{
+    for (int i = 0; i < 3; ++i)
+        Accept(i, CONN_SPAWNED);
+    for (int i = 0; i < 40; ++i)
+    {
+        SItemInfo item{};
+        item.m_number = i;
+        item.m_quantity = 1;
+        m_world.m_game.m_items.push_back(item);
+    }
+    m_server->m_frameNum = 1;
+    for (int i = 0; i < 3; ++i)
+        Frame(m_server->m_pConnections[i]);
+    CManagerScope manager;
+    for (int frame = 2; frame < 6; ++frame)
+    {
+        m_server->m_frameNum = frame;
+        for (int i = 0; i < 3; ++i)
+        {
+            SClientConnection& c = m_server->m_pConnections[i];
+            m_server->CollectClientFrame(&c);
+            EXPECT_EQ(c.m_frames[frame & 15].m_itemCount, 40);
+        }
+    }
+    EXPECT_EQ(manager->m_allocs, 0);
+}
+
+// The world's updates reach every spawned client unreliably, and the lists they
+// come from take no memory a frame once their block is large enough.
+TEST_F(ServerRigTest, WorldUpdatesGoToEverySpawnedClientWithoutABlockAFrame)
+{
+    SClientConnection& spawned = Accept(0, CONN_SPAWNED);
+    SClientConnection& joining = Accept(1, CONN_CONNECTED);
+    m_world.m_game.m_gameTime = true;
+    m_world.m_game.m_itemZombies = {5, 9, 300};
+    m_server->BroadcastWorldUpdates();
+    CManagerScope manager;
+    for (int frame = 0; frame < 4; ++frame)
+    {
+        spawned.m_datagram.Clear();
+        m_server->BroadcastWorldUpdates();
+        ASSERT_GT(spawned.m_datagram.m_curSize, 0);
+        spawned.m_datagram.m_readCount = 0;
+        EXPECT_EQ(spawned.m_datagram.ReadByte(), SVC_GameTimeSync);
+        spawned.m_datagram.m_readCount += 13;
+        EXPECT_EQ(spawned.m_datagram.ReadByte(), SVC_ItemZombies);
+        EXPECT_EQ(ReadSvcItemZombieCount(spawned.m_datagram), 3);
+    }
+    EXPECT_EQ(joining.m_datagram.m_curSize, 0);
+    EXPECT_EQ(joining.m_channel.m_message.m_curSize, 0);
+    EXPECT_EQ(manager->m_allocs, 0);
 }
 
 TEST_F(ServerRigTest, StatusWaitsForRoomButTheFrameGoes)
