@@ -165,6 +165,38 @@ TEST_F(ClientMessagesTest, SpawnRequestsAndFrameRecords)
     EXPECT_EQ(m_server->m_pConnections[1].m_lastAckFrame, 77);
 }
 
+// A client's bad id drops that client alone: the packets of another, before and
+// after it, are handed on in their order, and the other hears of the leave.
+TEST_F(ClientMessagesTest, ABadIdDropsItsSenderAloneAndTheOthersPlayOnInOrder)
+{
+    Accept(1, CONN_SPAWNED);
+    SClientConnection& other = Accept(2, CONN_SPAWNED);
+    auto parseAs = [&](SClientConnection& c, const std::function<void(CMsgBuffer&)>& write)
+    {
+        m_server->m_netMessage.Clear();
+        write(m_server->m_netMessage);
+        m_server->m_netMessage.m_readCount = 0;
+        m_server->m_pCl = &c;
+        m_server->ParseClientMessage(&c);
+        m_server->m_pCl = nullptr;
+    };
+    m_world.m_game.m_calls.clear();
+    parseAs(other, [](CMsgBuffer& m) { WriteClcInputCmd(m, 1, 10, 20, 0); });
+    Parse([](CMsgBuffer& m)
+          { WriteClcInputCmd(m, 1, 1, 1, 0), m.WriteByte(77), WriteClcInputCmd(m, 1, 2, 2, 0); });
+    parseAs(other, [](CMsgBuffer& m) { WriteClcInputCmd(m, 1, 30, 40, 0), WriteClcWearQuery(m); });
+    EXPECT_EQ(m_world.m_game.m_calls,
+              (std::vector<std::string>{"OnClientEvent 2 1 10 20 0", "OnClientEvent 1 1 1 1 0",
+                                        "ClientDisconnect 1", "OnClientEvent 2 1 30 40 0", "OnWearQuery 2"}));
+    EXPECT_EQ(m_server->m_pConnections[1].m_connState, CONN_FREE);
+    EXPECT_EQ(other.m_connState, CONN_SPAWNED);
+    // The one left is told, reliably: the leaver's negated number.
+    const std::string told = Text(other.m_channel.m_message);
+    ASSERT_GE(told.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(told[0]), SVC_ClientInfo);
+    EXPECT_EQ(static_cast<int8_t>(told[1]), -1);
+}
+
 TEST_F(ClientMessagesTest, BroadcastPrintsSpeakForTheSenderWithinItsAllowance)
 {
     SClientConnection& sender = Accept(1, CONN_SPAWNED);

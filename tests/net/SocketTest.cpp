@@ -255,6 +255,29 @@ TEST_F(SocketTest, PiecesOfAnotherSenderOrAMissingPieceGiveNoPacket)
     EXPECT_EQ(LoadU32(msg->m_data), 8u); // the form the channel reads
 }
 
+// A packet torn across two reads is lost whole: its first piece is not kept for
+// the read that brings the rest, and the rest, read with the next packet, joins
+// neither that packet nor the same sequence's first piece sent again by another.
+TEST_F(SocketTest, APacketTornAcrossTwoReadsIsJoinedWithNothing)
+{
+    auto msg = NewBuffer();
+    SNetAddress from;
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(10, 0, false, 1014, 0xa0));
+    plat::SleepMilliseconds(2);
+    EXPECT_EQ(GetNetPacket(&from, NETSOCK_SERVER, msg.get()), 0);
+
+    SendRaw(m_stranger, m_server, Piece(10, 0, false, 1014, 0xee));
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(10, 1, true, 10, 0xa1));
+    SendRaw(g_sockets[NETSOCK_CLIENT], m_server, Piece(11, 0, true, 10, 0xb0));
+    ASSERT_EQ(GetPacketWaiting(&from, NETSOCK_SERVER, msg.get()), 1);
+    EXPECT_EQ(from.Equals(m_client), 1);
+    EXPECT_EQ(LoadU32(msg->m_data), 11u);
+    ASSERT_EQ(msg->m_curSize, 20);
+    EXPECT_EQ(msg->m_data[19], 0xb0);
+    plat::SleepMilliseconds(2);
+    EXPECT_EQ(GetNetPacket(&from, NETSOCK_SERVER, msg.get()), 0);
+}
+
 TEST_F(SocketTest, AStrangersLonePieceDoesNotSwallowThePacketsReadBehindIt)
 {
     // The stranger's piece comes first and is never finished; the client's whole
