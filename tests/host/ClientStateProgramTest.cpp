@@ -258,8 +258,10 @@ TEST(ClientStateProgramTest, ASavedGameLoadsBackItsPersonsCellsAndLives)
     SProcessOptions options = Options(dir);
     options.timeoutMs = 60000;
     options.inputSteps = {
-        // Nothing hostile is left to start turn-based mode, where saving is refused.
-        {JOINED, 1, "kill_person bandit\n"},
+        // Nothing hostile is left to start turn-based mode, where saving is refused;
+        // the guard stops its round where it is, so that its cell after the load is
+        // not a moment of its walk.
+        {JOINED, 1, "kill_person bandit\nap_set_route 0 STAY\n"},
         {"Headless client: fx event 240: 1", 1, "add_ally 0 4 8\nfire_start\n", 3000},
         // The client learns of the sheep and of the guard's life in the next frames.
         {Utf8(u8"вступил в партию героя."), 1, "headless_objects\ngame_save test 1\n", 1000},
