@@ -71,8 +71,13 @@ int32_t CParty::FindMemberOfClient(const SClientSlot* slot) const
 
 int32_t CParty::Place(CPerson* member, int32_t x, int32_t y, int32_t direction)
 {
+    // A member the table holds already stands in this level (a follower whose old
+    // leader's id another leader has here, say): placed again, it would be held
+    // under two ids and freed under one.
+    if (member == nullptr || m_objects.Get(member->m_state.m_id) == member)
+        return -1;
     const int32_t id = m_objects.AllocId();
-    if (member == nullptr || id < 0)
+    if (id < 0)
         return -1;
     // Its cells go while they still carry its old id.
     member->UnmarkCells();

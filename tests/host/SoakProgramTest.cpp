@@ -305,7 +305,8 @@ TEST(SoakProgramTest, AHostWithASecondPlayerAndAHostilePeerPlaysOn)
         }
         if (shared.stop)
         {
-            if (!shared.hostMarked)
+            // After the host has marked where its end begins, or once it has ended.
+            if (!shared.hostMarked && !shared.hostDone)
                 return true;
             *input = "exit\n";
             return false;

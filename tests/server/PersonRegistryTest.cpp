@@ -290,6 +290,28 @@ TEST_F(PersonRegistryTest, PartyMembersOutliveTheLevelAndGoWithAResetGame)
     EXPECT_EQ(m_personData.Held("guard"), 0);
 }
 
+// A member the level's table holds is not placed again, as a leader's follower
+// either: ids come back from level to level, so a follower of another leader may
+// carry the old id of the leader being placed.
+TEST_F(PersonRegistryTest, AMemberStandingInTheLevelIsNotPlacedASecondTime)
+{
+    EnterTown({Placement("guard", 3, 3), Placement("guard", 5, 5)});
+    CPerson* leader = Person(0);
+    CPerson* follower = Person(1);
+    Server().AddPartyMember(leader);
+    Server().AddPartyMember(follower);
+    follower->m_leaderId = 7;
+    Server().PlaceFollowers(leader, 7, 8, 8, 0);
+    EXPECT_EQ(Server().PlacePartyMember(follower, 8, 8, 0), -1);
+    int holders = 0;
+    for (int32_t id = Server().Objects().First(); id >= 0; id = Server().Objects().Next(id))
+        holders += Server().Objects().Get(id) == follower ? 1 : 0;
+    EXPECT_EQ(holders, 1);
+    EXPECT_EQ(follower->m_state.m_id, 1);
+    EXPECT_EQ(Server().Objects().Count(), 2);
+    Server().UnloadLevel();
+}
+
 TEST_F(PersonRegistryTest, PendingPersonsWaitForAddPersonAndAnEleventhIsDropped)
 {
     EnterTown({Placement("guard", 3, 3)});
