@@ -291,7 +291,12 @@ void Client_ConsolePrint(const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof(text), format, args);
     va_end(args);
-    Record().m_printed.emplace_back(text);
+    // As the calls' record, the printed lines keep their recent half once full: a
+    // host printing for hours grew by every line it ever printed.
+    std::vector<std::string>& printed = Record().m_printed;
+    if (printed.size() >= MAX_RECORDED_EVENTS)
+        printed.erase(printed.begin(), printed.begin() + MAX_RECORDED_EVENTS / 2);
+    printed.emplace_back(text);
     PrintConsoleLine(text);
 }
 

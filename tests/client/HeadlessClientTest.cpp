@@ -37,6 +37,11 @@ TEST(HeadlessClientTest, FillsEveryWordTheHostCallsAndStoresA565Format)
 
     table.m_pfnConsolePrint("%s %d", "value", 5);
     EXPECT_EQ(GetHeadlessRecord()->m_printed.back(), "value 5");
+    // A long run keeps the recent lines in bounded memory.
+    for (std::size_t i = 0; i < MAX_RECORDED_EVENTS + 10; ++i)
+        table.m_pfnConsolePrint("line %zu", i);
+    EXPECT_LE(GetHeadlessRecord()->m_printed.size(), MAX_RECORDED_EVENTS);
+    EXPECT_EQ(GetHeadlessRecord()->m_printed.back(), "line " + std::to_string(MAX_RECORDED_EVENTS + 9));
     EXPECT_EQ(table.m_pSound->LoadSound("step", -1), 0);
     EXPECT_EQ(table.m_pSound->LoadSound("hit", 7), 7);
     table.m_pfnShutdown();
