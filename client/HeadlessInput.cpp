@@ -5,6 +5,7 @@
 #include "client/HeadlessInput.h"
 
 #include "client/HeadlessServices.h"
+#include "client/HeadlessTurns.h"
 #include "runtime/ArgList.h"
 #include "runtime/api/ClientApi.h"
 #include "runtime/api/CmdSystem.h"
@@ -53,6 +54,10 @@ int32_t s_cellY = 0;
 bool s_cellKnown = false;
 // The open state last printed of each door, -2 before any.
 std::array<int32_t, MAX_OBJECTS> s_doorStates{};
+// The server marks the person whose turn it is in a turn-based round; a player
+// acts only then.
+constexpr int32_t TYPE_HAS_TURN = 0x800;
+bool s_ownTurn = false;
 
 void Queue(const SInputEvent& event)
 {
@@ -251,6 +256,7 @@ void RegisterHeadlessInputCommands(SEngineApi* engine)
     s_joined = false;
     s_personId = -1;
     s_cellKnown = false;
+    s_ownTurn = false;
     s_doorStates.fill(-2);
     if (engine == nullptr || engine->m_pCmdSystem == nullptr)
         return;
@@ -267,6 +273,7 @@ void HeadlessInputJoinStarted()
     // The person of the game left: under its id the new game may show another.
     s_personId = -1;
     s_cellKnown = false;
+    s_ownTurn = false;
     s_doorStates.fill(-2);
 }
 
@@ -307,6 +314,7 @@ void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInf
         return;
     s_personId = info->m_personId;
     s_cellKnown = false;
+    s_ownTurn = false;
 }
 
 namespace
@@ -324,6 +332,21 @@ void DoorUpdated(const SObjectState& state)
     RecordEvent("%s", line);
     PrintConsoleLine(line);
 }
+
+// The own person's turn, once each time it comes in a round (again after each
+// blow); the mark of a frame that ends the rounds is no turn.
+void OwnTurnUpdated(const SObjectState& state)
+{
+    const bool ownTurn = (state.m_type & TYPE_HAS_TURN) != 0 && HeadlessTurnBasedNow() != 0;
+    if (ownTurn == s_ownTurn)
+        return;
+    s_ownTurn = ownTurn;
+    if (!ownTurn)
+        return;
+    const char* line = "Headless client: your turn";
+    RecordEvent("%s", line);
+    PrintConsoleLine(line);
+}
 } // namespace
 
 void HeadlessInputObjectUpdated(const SObjectState& state)
@@ -332,6 +355,7 @@ void HeadlessInputObjectUpdated(const SObjectState& state)
         DoorUpdated(state);
     if (s_personId < 0 || state.m_id != s_personId)
         return;
+    OwnTurnUpdated(state);
     const int32_t x = state.m_x / CELL_WIDTH;
     const int32_t y = state.m_y / CELL_HEIGHT;
     if (s_cellKnown && x == s_cellX && y == s_cellY)

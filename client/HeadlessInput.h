@@ -22,7 +22,8 @@ void HeadlessQueueInputEvent(const SInputEvent& event);
 // Whether the client has joined a game and knows its objects.
 bool HeadlessInputHasJoined();
 
-// A game status begins a join: events typed from now on wait for its first frame.
+// A game status begins a join: events typed from now on wait for its first frame,
+// and the own person is unknown until the host names it again.
 void HeadlessInputJoinStarted();
 // The first frame of the game arrived: the waiting events go out.
 void HeadlessInputJoined();
@@ -30,6 +31,7 @@ void HeadlessInputJoined();
 int32_t HeadlessInputPersonId();
 // The host names a client's person; the client's own number picks its own.
 void HeadlessInputClientInfo(int32_t client, int32_t ownClient, const SClientInfo* info);
-// An object's new state: a changed cell of the own person and a door's changed
-// open state are printed.
+// An object's new state: a changed cell of the own person, the start of its turn
+// in a turn-based round ("Headless client: your turn") and a door's changed open
+// state are printed.
 void HeadlessInputObjectUpdated(const SObjectState& state);

@@ -19,3 +19,8 @@ void HeadlessTurnBasedFlag(int32_t turnBased)
     std::snprintf(line, sizeof(line), "Headless client: turn-based %d", turnBased);
     PrintConsoleLine(line);
 }
+
+int32_t HeadlessTurnBasedNow()
+{
+    return s_turnBased;
+}

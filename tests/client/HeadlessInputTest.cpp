@@ -1,6 +1,6 @@
 // The headless client's input commands: the events they queue (casts among them),
-// their refusals, the wait for the first frame of a game, the line on the own
-// person's cell, and the calls recorded since the last look at them.
+// their refusals, the wait for the first frame of a game, the lines on the own
+// person's cell and turn, and the calls recorded since the last look at them.
 #include "../server/FakeLocation.h"
 #include "CountingManager.h"
 #include "client/HeadlessRecord.h"
@@ -188,6 +188,51 @@ TEST_F(HeadlessInputTest, TheOwnPersonsCellIsPrintedWhenItChanges)
     m_game->SetClientInfo(1, &own);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Headless client: person 5 at cell 4,8\n");
     EXPECT_EQ(Update(5, 54, 76), "");
+}
+
+TEST_F(HeadlessInputTest, TheOwnPersonsTurnIsPrintedEachTimeItComes)
+{
+    Join(0);
+    SClientInfo own{};
+    own.m_personId = 5;
+    m_game->SetClientInfo(0, &own);
+    const auto put = [&](int32_t id, int32_t type)
+    {
+        SObjectState state{};
+        state.m_id = id;
+        state.m_type = type;
+        state.m_x = 42;
+        state.m_y = 31;
+        testing::internal::CaptureStdout();
+        m_game->UpdateObject(&state);
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string turn = "Headless client: your turn\n";
+    EXPECT_EQ(put(5, 0x42), "Headless client: person 5 at cell 3,3\n");
+    // The mark on the frame that ends the rounds is no turn.
+    EXPECT_EQ(put(5, 0x842), "") << "in real time";
+    EXPECT_EQ(put(5, 0x42), "");
+    testing::internal::CaptureStdout();
+    m_game->SetTurnBased(1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Headless client: turn-based 1\n");
+    EXPECT_EQ(put(4, 0x842), "") << "another person's turn";
+    EXPECT_EQ(put(5, 0x842), turn);
+    EXPECT_EQ(put(5, 0x842), "") << "the same turn";
+    // A blow takes the turn away while it plays; it comes back after.
+    EXPECT_EQ(put(5, 0x42), "");
+    EXPECT_EQ(put(5, 0x842), turn);
+    // A new game starts outside any turn: the person's turn is told once more.
+    Join(0);
+    testing::internal::CaptureStdout();
+    m_game->SetClientInfo(0, &own);
+    std::string named = testing::internal::GetCapturedStdout();
+    named += put(5, 0x842);
+    const std::size_t first = named.find(turn);
+    EXPECT_NE(first, std::string::npos) << named;
+    EXPECT_EQ(named.find(turn, first + 1), std::string::npos) << named;
+    testing::internal::CaptureStdout();
+    m_game->SetTurnBased(0);
+    testing::internal::GetCapturedStdout();
 }
 SClientApi* s_pTable = nullptr;
 
