@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -137,6 +138,33 @@ TEST_F(ServerRigTest, WorldUpdatesGoToEverySpawnedClientWithoutABlockAFrame)
     EXPECT_EQ(joining.m_datagram.m_curSize, 0);
     EXPECT_EQ(joining.m_channel.m_message.m_curSize, 0);
     EXPECT_EQ(manager->m_allocs, 0);
+}
+
+// A client whose reliable data overflowed is dropped at the frame's sending, its
+// buffers cleared; the others get their datagrams and hear of the leave.
+TEST_F(ServerRigTest, AnOverflowedClientIsDroppedAloneWhenTheFrameIsSent)
+{
+    SClientConnection& full = Accept(1, CONN_SPAWNED);
+    SClientConnection& other = Accept(2, CONN_SPAWNED);
+    const std::string filler(6000, 'x');
+    full.m_channel.m_message.WriteData(filler.data(), static_cast<int>(filler.size()));
+    full.m_channel.m_message.WriteData(filler.data(), static_cast<int>(filler.size()));
+    ASSERT_TRUE(full.m_channel.m_message.m_overflowed);
+    m_world.m_game.m_calls.clear();
+    m_server->SendClientMessages();
+    EXPECT_EQ(full.m_connState, CONN_FREE);
+    EXPECT_EQ(full.m_channel.m_message.m_curSize, 0);
+    EXPECT_EQ(other.m_connState, CONN_SPAWNED);
+    EXPECT_EQ(std::count(m_world.m_game.m_calls.begin(), m_world.m_game.m_calls.end(), "ClientDisconnect 1"),
+              1);
+    EXPECT_EQ(std::count(m_world.m_game.m_calls.begin(), m_world.m_game.m_calls.end(), "ClientDisconnect 2"),
+              0);
+    // The leave went out to the one left in the reliable block of its datagram.
+    EXPECT_EQ(other.m_channel.m_outgoingSequence, 2);
+    const std::string block = Text(other.m_channel.m_reliable);
+    ASSERT_GE(block.size(), 2u);
+    EXPECT_EQ(static_cast<uint8_t>(block[0]), SVC_ClientInfo);
+    EXPECT_EQ(static_cast<int8_t>(block[1]), -1);
 }
 
 TEST_F(ServerRigTest, StatusWaitsForRoomButTheFrameGoes)
