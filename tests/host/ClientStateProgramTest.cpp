@@ -32,11 +32,7 @@ constexpr const char* START_LINES = "gv_in_game 1\nd_location demo\nsv_cheats 1\
 // not.
 constexpr const char* SINGLE_PLAYER = "gv_is_multiplayer 0\n";
 
-// The terminal shows the texts in UTF-8.
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+using testing_support::Utf8;
 
 std::string Program()
 {

@@ -12,11 +12,7 @@ using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
 
-// The terminal shows the texts in UTF-8.
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+using testing_support::Utf8;
 
 testing_support::SProcessResult RunDemo(const CTempDir& dir, const std::string& input,
                                         std::vector<SProcessOptions::SInputStep> steps)

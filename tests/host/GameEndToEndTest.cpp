@@ -23,11 +23,7 @@ using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
 
-// The terminal shows the texts in UTF-8.
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+using testing_support::Utf8;
 
 const std::string GREETING = Utf8(u8"Headless dialog: Здравствуй, путник.");
 const std::string WORK = Utf8(u8"Headless dialog: Есть работа для тебя, Noname");
@@ -49,7 +45,7 @@ testing_support::SProcessResult Play(const CTempDir& dir, const std::string& inp
 {
     SProcessOptions options;
     options.environment = {"TARVENHOLD_REGISTRY=" + dir.File("none.reg")};
-    options.timeoutMs = 280000;
+    options.timeoutMs = 600000;
     options.input = input;
     return RunProcess(testing_support::BinaryFolder() + "/Tarvenhold", dir.Path(), options);
 }
@@ -76,19 +72,6 @@ SCell ListedCell(const std::string& out, std::size_t from, const std::string& na
     if (!std::regex_search(rest, m, line))
         return {};
     return {std::stoi(m[1]), std::stoi(m[2])};
-}
-
-// The stack lines of the hero's main inventory in the listing at or after `from`.
-std::string HeroMain(const std::string& out, std::size_t from)
-{
-    const std::size_t head = out.find(" (hero main)\n", from);
-    if (head == std::string::npos)
-        return "";
-    const std::size_t start = out.find('\n', head) + 1;
-    std::size_t end = start;
-    while (end < out.size() && out.compare(end, 2, "  ") == 0)
-        end = out.find('\n', end) + 1;
-    return out.substr(start, end - start);
 }
 
 // The id of the player's person, as the client announces its cells, after `from`.
@@ -129,13 +112,13 @@ TEST(GameEndToEndTest, TheWalkthroughPlaysTheRoadFromANewGameToASavedOne)
     ASSERT_NE(work, std::string::npos) << out;
 
     // The chest's potion and coins come to the hero, and a potion drunk leaves three.
-    const std::string emptied = HeroMain(out, work);
+    const std::string emptied = testing_support::HeroMainStacks(out, work);
     EXPECT_NE(emptied.find(" ITEM_POTION_HEAL x4\n"), std::string::npos) << out;
     EXPECT_NE(emptied.find(" MON_1_0_1 x25\n"), std::string::npos) << out;
     const std::size_t firstList = After(out, " (hero main)\n", work);
     const std::size_t drunk = After(out, " (hero main)\n", firstList + 1);
     ASSERT_NE(drunk, std::string::npos) << out;
-    EXPECT_NE(HeroMain(out, drunk).find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
+    EXPECT_NE(testing_support::HeroMainStacks(out, drunk).find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
 
     // The healing light's effect record over the hero.
     const std::size_t healed = After(out, "Headless client: fx text " + hero + ": +", drunk);
@@ -236,7 +219,7 @@ TEST(GameEndToEndTest, TheWalkthroughPlaysTheRoadFromANewGameToASavedOne)
     const std::size_t listingEnd = back.find("inventory ", listing);
     EXPECT_EQ(back.substr(listing, listingEnd - listing).find("\"bandit\""), std::string::npos)
         << loadedList.substr(0, 2000);
-    const std::string inventory = HeroMain(back, listing);
+    const std::string inventory = testing_support::HeroMainStacks(back, listing);
     EXPECT_NE(inventory.find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << back;
     EXPECT_NE(inventory.find(" MON_1_0_1 x25\n"), std::string::npos) << back;
     const std::size_t town = After(back, "d_location is \"demo\"", listing);

@@ -50,10 +50,7 @@ constexpr const char* SECOND_ZONE_CLICK = "headless_click 150 22\n"; // 12,2
 // following the host out of the door gap, where it may have stopped in the fight.
 constexpr const char* WEST_CLICK = "headless_click 42 76\n"; // 3,8
 
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+using testing_support::Utf8;
 
 std::string Program()
 {

@@ -16,20 +16,6 @@ using testing_support::CTempDir;
 using testing_support::RunProcess;
 using testing_support::SProcessOptions;
 
-// The stack lines listed under the hero's main inventory, from the listing that
-// starts at or after `from`.
-std::string HeroMain(const std::string& out, std::size_t from)
-{
-    const std::size_t head = out.find(" (hero main)\n", from);
-    if (head == std::string::npos)
-        return "";
-    const std::size_t start = out.find('\n', head) + 1;
-    std::size_t end = start;
-    while (end < out.size() && out.compare(end, 2, "  ") == 0)
-        end = out.find('\n', end) + 1;
-    return out.substr(start, end - start);
-}
-
 // The stack lines of the listing after `from` under the heading, one listing's.
 std::string Listed(const std::string& out, const std::string& heading, std::size_t from)
 {
@@ -65,13 +51,13 @@ TEST(ItemProgramTest, TheHeroStartsWithItsItemsAndADrunkPotionLeavesTwo)
     const std::string& out = result.output;
     const std::size_t joined = out.find("Headless client: joined the game as client 0");
     ASSERT_NE(joined, std::string::npos) << out;
-    const std::string before = HeroMain(out, joined);
+    const std::string before = testing_support::HeroMainStacks(out, joined);
     const std::regex first("  \\d+ ITEM_SWORD_SHORT x1\n  \\d+ ITEM_TORCH x1\n  \\d+ ITEM_POTION_HEAL x3\n"
                            "  \\d+ ITEM_CROSIER_FIRE x1 charges 12\n");
     EXPECT_TRUE(std::regex_match(before, first)) << out;
     const std::size_t walked = out.find("at cell 5,6", joined);
     ASSERT_NE(walked, std::string::npos) << out;
-    const std::string after = HeroMain(out, walked);
+    const std::string after = testing_support::HeroMainStacks(out, walked);
     EXPECT_NE(after.find(" ITEM_POTION_HEAL x2\n"), std::string::npos) << out;
     EXPECT_EQ(after.find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
     EXPECT_NE(after.find(" ITEM_SWORD_SHORT x1\n"), std::string::npos) << out;
@@ -110,11 +96,11 @@ TEST(ItemProgramTest, TheChestGivesItsItemsOnlyOnceOpenedAndTakesTheHerosBack)
     EXPECT_TRUE(std::regex_match(Listed(out, chest, shut),
                                  std::regex("  \\d+ ITEM_POTION_HEAL x1\n  \\d+ MON_1_0_1 x25\n")))
         << out;
-    EXPECT_NE(HeroMain(out, shut).find(" ITEM_POTION_HEAL x2\n"), std::string::npos) << out;
+    EXPECT_NE(testing_support::HeroMainStacks(out, shut).find(" ITEM_POTION_HEAL x2\n"), std::string::npos) << out;
 
     const std::size_t taken = out.find(chest, shut + 1);
     EXPECT_EQ(Listed(out, chest, taken), "") << out;
-    const std::string hero = HeroMain(out, taken);
+    const std::string hero = testing_support::HeroMainStacks(out, taken);
     EXPECT_NE(hero.find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
     EXPECT_NE(hero.find(" MON_1_0_1 x25\n"), std::string::npos) << out;
 
@@ -123,6 +109,6 @@ TEST(ItemProgramTest, TheChestGivesItsItemsOnlyOnceOpenedAndTakesTheHerosBack)
     EXPECT_NE(filled.find(" ITEM_POTION_HEAL x3\n"), std::string::npos) << out;
     EXPECT_NE(filled.find(" MON_1_0_1 x25\n"), std::string::npos) << out;
     EXPECT_NE(filled.find(" ITEM_SWORD_SHORT x1\n"), std::string::npos) << out;
-    EXPECT_EQ(HeroMain(out, back), "") << out;
+    EXPECT_EQ(testing_support::HeroMainStacks(out, back), "") << out;
     EXPECT_FALSE(dir.Exists("bugreport"));
 }

@@ -109,10 +109,7 @@ bool HasSanitizerReport(const std::string& out)
     return false;
 }
 
-std::string Utf8(const char8_t* text)
-{
-    return reinterpret_cast<const char*>(text);
-}
+using testing_support::Utf8;
 
 struct SShared
 {

@@ -340,4 +340,20 @@ void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
     std::filesystem::remove_all(dir.File("bugreport"));
     std::ofstream(dir.File("tarvenhold.ini"), std::ios::app) << FreePortLines() << extraLines;
 }
+std::string Utf8(const char8_t* text)
+{
+    return reinterpret_cast<const char*>(text);
+}
+
+std::string HeroMainStacks(const std::string& out, std::size_t from)
+{
+    const std::size_t head = out.find(" (hero main)\n", from);
+    if (head == std::string::npos)
+        return "";
+    const std::size_t start = out.find('\n', head) + 1;
+    std::size_t end = start;
+    while (end < out.size() && out.compare(end, 2, "  ") == 0)
+        end = out.find('\n', end) + 1;
+    return out.substr(start, end - start);
+}
 } // namespace testing_support

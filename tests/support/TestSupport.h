@@ -91,4 +91,11 @@ std::string FreePortLines();
 // net_ip 127.0.0.1), so that programs run at the same time never clash.
 void CopyDemoGame(const CTempDir& dir, const std::string& extraLines);
 void CopyFile(const std::string& from, const std::string& to);
+
+// A source text as the terminal shows it: UTF-8.
+std::string Utf8(const char8_t* text);
+
+// The stack lines under the hero's main inventory in the first "headless_inventory"
+// listing at or after `from`; empty when there is none.
+std::string HeroMainStacks(const std::string& out, std::size_t from);
 } // namespace testing_support
