@@ -65,7 +65,9 @@ struct SCell
 // person has no name, and the player's type.
 SCell ListedCell(const std::string& out, std::size_t from, const std::string& name)
 {
-    const std::string type = name.empty() ? "0x42" : "0x[0-9a-f]+";
+    // The player's person carries the turn mark (0x800) for as long as the client
+    // last heard of its turn.
+    const std::string type = name.empty() ? "0x8?42" : "0x[0-9a-f]+";
     const std::regex line("headless_objects: \\d+ type " + type + " \"" + name + "\" at .* cell (-?\\d+),(-?\\d+)\n");
     std::smatch m;
     const std::string rest = out.substr(std::min(from, out.size()));
@@ -202,7 +204,7 @@ TEST(GameEndToEndTest, TheWalkthroughPlaysTheRoadFromANewGameToASavedOne)
     const std::size_t listing = After(back, "headless_objects: ", rejoined);
     ASSERT_NE(listing, std::string::npos) << back;
     // The hero's line as saved, life and all: the same values and cell.
-    const std::regex heroLine("headless_objects: \\d+ type 0x42 \"\" at \\d+ \\d+ animation \\d+ direction \\d+ "
+    const std::regex heroLine("headless_objects: \\d+ type 0x8?42 \"\" at \\d+ \\d+ animation \\d+ direction \\d+ "
                               "values (\\d+) [^\n]* cell (\\d+,\\d+)\n");
     std::smatch before, after;
     const std::string savedList = out.substr(lastList);
