@@ -46,21 +46,7 @@ SProcessOptions Options(const CTempDir& dir)
     return options;
 }
 
-// Waits until the program's log holds the text: the log is written line by line.
-bool WaitForLog(const CTempDir& dir, const std::string& text, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        std::ifstream in(dir.File("Logfile.log"), std::ios::binary);
-        std::stringstream log;
-        log << in.rdbuf();
-        if (log.str().find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+using testing_support::WaitForLog;
 
 // The names the demo's dialog sources give, below scripts\dialogs and without
 // ".scr".

@@ -109,21 +109,7 @@ std::string PortLines(int hostPort, int clientPort)
            std::to_string(clientPort) + "\n";
 }
 
-// Waits until the program's log holds the text: the log is written line by line.
-bool WaitForLog(const CTempDir& dir, const std::string& text, int timeoutMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end)
-    {
-        std::ifstream in(dir.File("Logfile.log"), std::ios::binary);
-        std::stringstream log;
-        log << in.rdbuf();
-        if (log.str().find(text) != std::string::npos)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-}
+using testing_support::WaitForLog;
 
 // Two programs configured for one pair of ports, as two copies of the game with
 // their defaults are: the first plays the demo level as a listen server. The

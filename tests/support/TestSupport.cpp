@@ -13,12 +13,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -340,6 +342,21 @@ void CopyDemoGame(const CTempDir& dir, const std::string& extraLines)
     std::filesystem::remove_all(dir.File("bugreport"));
     std::ofstream(dir.File("tarvenhold.ini"), std::ios::app) << FreePortLines() << extraLines;
 }
+bool WaitForLog(const CTempDir& dir, const std::string& text, int timeoutMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        std::ifstream in(dir.File("Logfile.log"), std::ios::binary);
+        std::stringstream log;
+        log << in.rdbuf();
+        if (log.str().find(text) != std::string::npos)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
 std::string Utf8(const char8_t* text)
 {
     return reinterpret_cast<const char*>(text);

@@ -92,6 +92,10 @@ std::string FreePortLines();
 void CopyDemoGame(const CTempDir& dir, const std::string& extraLines);
 void CopyFile(const std::string& from, const std::string& to);
 
+// Waits until the game folder's Logfile.log holds the text (the log is written
+// line by line); false once the time has passed.
+bool WaitForLog(const CTempDir& dir, const std::string& text, int timeoutMs);
+
 // A source text as the terminal shows it: UTF-8.
 std::string Utf8(const char8_t* text);
 
